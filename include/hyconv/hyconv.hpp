@@ -1,0 +1,126 @@
+// hyconv: Armenian text between ArmSCII-8, Unicode and seven Latin transliteration schemes.
+//
+// Text is UTF-16 throughout the core: ArmSCII-8 text is held as units 0x00-0xFF whose values are
+// the byte values. The byte-level functions take and give ArmSCII-8 as raw bytes and every other
+// form as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace hyconv {
+
+inline constexpr std::string_view kVersion = "2.0.0";
+
+enum class Scheme {
+  ArmSCII8,
+  Unicode,
+  Vemor,
+  HubschmannMeillet,
+  ISO9985,
+  ISO9985RFC1345,
+  ALALC,
+  ALALCRFC1345,
+  BGNPCGN,
+};
+inline constexpr int kSchemeCount = 9;
+
+struct SchemeInfo {
+  Scheme scheme;
+  std::string_view token;        // command-line name, e.g. "iso9985-rfc1345"
+  std::string_view name;         // as in procedure names, e.g. "ISO9985RFC1345"
+  std::string_view fromCaption;  // caption of its "From" menu item; empty if it is never a source
+  std::string_view toCaption;    // caption of its "To" menu item
+};
+
+// The nine schemes, in the order of the enumeration.
+std::span<const SchemeInfo> schemes();
+const SchemeInfo& info(Scheme scheme);
+// Looks a scheme up by its token or a short alias, ignoring case.
+std::optional<Scheme> schemeFromToken(std::string_view token);
+// ArmSCII-8 is the one side held as bytes; every other side is UTF-8 at the byte level.
+constexpr bool isByteScheme(Scheme s) { return s == Scheme::ArmSCII8; }
+
+// One conversion pair, as the "Go!" command lists them.
+struct Pair {
+  int order;                   // 1-based position in the dispatch order
+  Scheme from;
+  Scheme to;
+  std::string_view procedure;  // e.g. "UnicodeToISO9985"
+};
+
+// The pairs that have a conversion, in dispatch order.
+std::span<const Pair> pairs();
+const Pair* findPair(Scheme from, Scheme to);
+
+// Thrown for a (from, to) pair that has no conversion.
+class NoConversion : public std::invalid_argument {
+ public:
+  NoConversion(Scheme from, Scheme to);
+  Scheme from() const { return from_; }
+  Scheme to() const { return to_; }
+
+ private:
+  Scheme from_, to_;
+};
+
+// Thrown for byte input that is not UTF-8. `offset` counts bytes from the start of the input
+// given to the converter and points at the first byte of the bad sequence.
+class InvalidUtf8 : public std::runtime_error {
+ public:
+  explicit InvalidUtf8(std::size_t offset);
+  std::size_t offset() const { return offset_; }
+
+ private:
+  std::size_t offset_;
+};
+
+// Whole-text conversion of UTF-16 text.
+std::u16string convert(Scheme from, Scheme to, std::u16string_view text);
+// Whole-text conversion at the byte level (ArmSCII-8 bytes or UTF-8; a leading UTF-8 byte order
+// mark is accepted).
+std::string convertBytes(Scheme from, Scheme to, std::string_view bytes);
+
+// Converts a text fed in pieces. The output equals the whole-text conversion, unit for unit,
+// however the input is cut.
+class StreamConverter {
+ public:
+  StreamConverter(Scheme from, Scheme to);  // throws NoConversion
+  ~StreamConverter();
+  StreamConverter(StreamConverter&&) noexcept;
+  StreamConverter& operator=(StreamConverter&&) noexcept;
+
+  // Appends to `out` what can be converted so far.
+  void feed(std::u16string_view chunk, std::u16string& out);
+  // Ends the text and appends the rest. The converter is then ready for a new text.
+  void finish(std::u16string& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// The same at the byte level: ArmSCII-8 bytes or UTF-8 in, ArmSCII-8 bytes or UTF-8 out.
+class ByteStreamConverter {
+ public:
+  ByteStreamConverter(Scheme from, Scheme to);  // throws NoConversion
+  ~ByteStreamConverter();
+  ByteStreamConverter(ByteStreamConverter&&) noexcept;
+  ByteStreamConverter& operator=(ByteStreamConverter&&) noexcept;
+
+  // Throws InvalidUtf8 on a bad sequence; the offset counts from the first byte fed.
+  void feed(std::string_view bytes, std::string& out);
+  // Throws InvalidUtf8 when the input ends inside a sequence.
+  void finish(std::string& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace hyconv

@@ -1,0 +1,59 @@
+#include "app/dispatch.hpp"
+
+#include <array>
+#include <memory>
+
+#include "encoding/armscii8.hpp"
+
+namespace hyconv::app {
+namespace {
+
+// A row names its procedure once: HYCONV_ROW(4, ArmSCII8, ISO9985) runs ArmSCII8ToISO9985.
+#define HYCONV_ROW(order, from, to) \
+  DispatchRow { Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to }
+
+// In the order in which "Go!" tests them. Pairs without a row have no conversion.
+const std::array kRows = {
+    HYCONV_ROW(1, ArmSCII8, Unicode),
+    HYCONV_ROW(9, Unicode, ArmSCII8),
+};
+
+#undef HYCONV_ROW
+
+}  // namespace
+
+std::span<const DispatchRow> dispatchTable() { return kRows; }
+
+const DispatchRow* findRow(Scheme from, Scheme to) {
+  for (const DispatchRow& row : kRows)
+    if (row.pair.from == from && row.pair.to == to) return &row;
+  return nullptr;
+}
+
+void RunConversion(ConversionFrame& frame, engine::ConversionProcedure procedure, TextPane& input,
+                   TextPane& output) {
+  output.setText(u"");
+  frame.inputCopy = input.text();
+  const auto n = static_cast<std::ptrdiff_t>(frame.inputCopy.size());
+  frame.buffer.clear();
+  frame.buffer.reserve(4 * frame.inputCopy.size());
+  procedure(engine::Input(frame.inputCopy), 0, n, frame.buffer);
+  frame.outputText = frame.buffer.take();
+  output.setText(frame.outputText);
+}
+
+int RunDispatch(const std::function<bool(Scheme)>& fromChecked,
+                const std::function<bool(Scheme)>& toChecked, TextPane& input, TextPane& output) {
+  // The frame lives only while the command runs and is released on every way out of it.
+  auto frame = std::make_unique<ConversionFrame>();
+  int ran = 0;
+  for (const DispatchRow& row : kRows) {
+    if (fromChecked(row.pair.from) && toChecked(row.pair.to)) {
+      RunConversion(*frame, row.procedure, input, output);
+      ++ran;
+    }
+  }
+  return ran;
+}
+
+}  // namespace hyconv::app

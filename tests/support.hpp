@@ -1,0 +1,74 @@
+// Helpers shared by the tests: readable literals, running one procedure, the Armenian word list.
+#pragma once
+
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/utf8.hpp"
+
+namespace hyconv::test {
+
+// UTF-8 source text to UTF-16 units.
+inline std::u16string u16(std::string_view utf8) {
+  engine::Utf8Decoder d;
+  std::u16string out;
+  d.decode(utf8, out);
+  d.finish(out);
+  return out;
+}
+
+inline std::string u8(std::u16string_view units) {
+  engine::Utf8Encoder e;
+  std::string out;
+  e.encode(units, out);
+  e.finish(out);
+  return out;
+}
+
+// ArmSCII-8 text: one unit per byte value.
+inline std::u16string units(std::initializer_list<int> values) {
+  std::u16string out;
+  for (int v : values) out.push_back(static_cast<char16_t>(v));
+  return out;
+}
+
+// Units as "41 531 ..." (hex), so that a failed comparison shows exactly what differs.
+inline std::string show(std::u16string_view text) {
+  std::string out;
+  char buf[8];
+  for (char16_t u : text) {
+    if (!out.empty()) out += ' ';
+    std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(u));
+    out += buf;
+  }
+  return out;
+}
+
+inline std::u16string run(engine::ConversionProcedure procedure, std::u16string_view text) {
+  return engine::convertWhole(procedure, text);
+}
+
+// The words of the Armenian word list (Unicode, affix flags removed), or none if it is absent.
+inline std::vector<std::u16string> armenianWords() {
+  std::vector<std::u16string> words;
+  std::ifstream in(HYCONV_WORDLIST);
+  std::string line;
+  bool first = true;
+  while (std::getline(in, line)) {
+    if (first) {  // the first line is the count
+      first = false;
+      continue;
+    }
+    const auto slash = line.find('/');
+    if (slash != std::string::npos) line.resize(slash);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty()) words.push_back(u16(line));
+  }
+  return words;
+}
+
+}  // namespace hyconv::test
