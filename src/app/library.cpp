@@ -134,24 +134,28 @@ struct ByteStreamConverter::State {
   engine::Streamer streamer;
   engine::Utf8Decoder decoder;
   engine::Utf8Encoder encoder;
-  std::u16string units;
   engine::UnitBuffer buffer;
 
+  // Decodes straight into the streamer's window: one unit per ArmSCII-8 byte, or UTF-8.
   void decode(std::string_view bytes) {
-    units.clear();
-    if (!bytesIn) return decoder.decode(bytes, units);
-    units.resize(bytes.size());  // one unit per byte value
+    std::u16string& window = streamer.window();
+    if (!bytesIn) return decoder.decode(bytes, window);
+    const std::size_t base = window.size();
+    window.resize(base + bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i)
-      units[i] = static_cast<unsigned char>(bytes[i]);
+      window[base + i] = static_cast<unsigned char>(bytes[i]);
   }
   void emit(std::string& out) {
+    const std::u16string_view units = buffer.view();
     if (bytesOut) {
-      for (char16_t u : buffer.view()) {
-        if (u > 0xFF) throw std::logic_error("a unit beyond a byte in ArmSCII-8 output");
-        out.push_back(static_cast<char>(u));
+      const std::size_t base = out.size();
+      out.resize(base + units.size());
+      for (std::size_t i = 0; i < units.size(); ++i) {
+        if (units[i] > 0xFF) throw std::logic_error("a unit beyond a byte in ArmSCII-8 output");
+        out[base + i] = static_cast<char>(units[i]);
       }
     } else {
-      encoder.encode(buffer.view(), out);
+      encoder.encode(units, out);
     }
     buffer.clear();
   }
@@ -159,7 +163,7 @@ struct ByteStreamConverter::State {
 
 ByteStreamConverter::ByteStreamConverter(Scheme from, Scheme to)
     : state_(new State{isByteScheme(from), isByteScheme(to),
-                       engine::Streamer(rowOrThrow(from, to).procedure), {}, {}, {}, {}}) {}
+                       engine::Streamer(rowOrThrow(from, to).procedure), {}, {}, {}}) {}
 ByteStreamConverter::~ByteStreamConverter() = default;
 ByteStreamConverter::ByteStreamConverter(ByteStreamConverter&&) noexcept = default;
 ByteStreamConverter& ByteStreamConverter::operator=(ByteStreamConverter&&) noexcept = default;
@@ -167,15 +171,13 @@ ByteStreamConverter& ByteStreamConverter::operator=(ByteStreamConverter&&) noexc
 void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   State& s = *state_;
   s.decode(bytes);
-  s.streamer.feed(s.units, s.buffer);
+  s.streamer.convertReady(s.buffer);
   s.emit(out);
 }
 
 void ByteStreamConverter::finish(std::string& out) {
   State& s = *state_;
-  s.units.clear();
-  if (!s.bytesIn) s.decoder.finish(s.units);
-  s.streamer.feed(s.units, s.buffer);
+  if (!s.bytesIn) s.decoder.finish(s.streamer.window());
   s.streamer.finish(s.buffer);
   s.emit(out);
   if (!s.bytesOut) s.encoder.finish(out);

@@ -36,11 +36,14 @@ struct RuleTable {
     rule(u'\n', u'\n');
     rule(u'\r', u'\r');
   }
-  void write(int unit, engine::UnitBuffer& out) const {
+  // Writes what `unit` writes at `w` (room for two units) and returns the new end.
+  char16_t* write(int unit, char16_t* w) const {
     const unsigned i = static_cast<unsigned>(unit - first);
-    if (i >= N) return;
-    const Writes& w = rows[i];
-    for (unsigned k = 0; k < w.count; ++k) out.AppendUnit(w.units[k]);
+    if (i >= N) return w;
+    const Writes& row = rows[i];
+    w[0] = row.units[0];
+    w[1] = row.units[1];
+    return w + row.count;
   }
 };
 
@@ -101,22 +104,26 @@ constexpr RuleTable<0x60> kArmenianToArmSCII8 = [] {
   return t;
 }();
 
+// A unit writes at most two units.
+constexpr std::size_t kMostPerUnit = 2;
+
 }  // namespace
 
 void ArmSCII8ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        engine::UnitBuffer& out) {
-  for (std::ptrdiff_t p = begin; p < end; ++p) kFromArmSCII8.write(in.at(p), out);
+  char16_t* w = out.claim(kMostPerUnit * static_cast<std::size_t>(end - begin));
+  for (std::ptrdiff_t p = begin; p < end; ++p) w = kFromArmSCII8.write(in.at(p), w);
+  out.commit(w);
 }
 
 void UnicodeToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        engine::UnitBuffer& out) {
+  char16_t* w = out.claim(kMostPerUnit * static_cast<std::size_t>(end - begin));
   for (std::ptrdiff_t p = begin; p < end; ++p) {
     const int u = in.at(p);
-    if (u < 0x80)
-      kAsciiToArmSCII8.write(u, out);
-    else
-      kArmenianToArmSCII8.write(u, out);
+    w = u < 0x80 ? kAsciiToArmSCII8.write(u, w) : kArmenianToArmSCII8.write(u, w);
   }
+  out.commit(w);
 }
 
 }  // namespace hyconv

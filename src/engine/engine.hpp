@@ -2,6 +2,7 @@
 // and the loop that evaluates a rule list at every position.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -62,16 +63,39 @@ class Cursor {
 // a hint, not a limit.
 class UnitBuffer {
  public:
-  void reserve(std::size_t n) { units_.reserve(n); }
-  void AppendUnit(char16_t unit) { units_.push_back(unit); }
-  void append(std::u16string_view units) { units_.append(units); }
-  std::size_t count() const { return units_.size(); }
-  std::u16string_view view() const { return units_; }
-  std::u16string take() { return std::move(units_); }
-  void clear() { units_.clear(); }
+  void reserve(std::size_t n) {
+    if (n > units_.size()) units_.resize(n);
+  }
+  void AppendUnit(char16_t unit) {
+    if (count_ == units_.size()) grow(1);
+    units_[count_++] = unit;
+  }
+  void append(std::u16string_view units) {
+    if (count_ + units.size() > units_.size()) grow(units.size());
+    units.copy(units_.data() + count_, units.size());
+    count_ += units.size();
+  }
+  // Room for `n` more units written straight through the pointer; `commit` then takes the
+  // units up to where writing stopped.
+  char16_t* claim(std::size_t n) {
+    if (count_ + n > units_.size()) grow(n);
+    return units_.data() + count_;
+  }
+  void commit(const char16_t* end) { count_ = static_cast<std::size_t>(end - units_.data()); }
+  std::size_t count() const { return count_; }
+  std::u16string_view view() const { return {units_.data(), count_}; }
+  std::u16string take() {
+    units_.resize(count_);
+    count_ = 0;
+    return std::move(units_);
+  }
+  void clear() { count_ = 0; }
 
  private:
-  std::u16string units_;
+  std::u16string units_;  // its size is the capacity; the first count_ units are the output
+  std::size_t count_ = 0;
+
+  void grow(std::size_t more) { units_.resize(std::max(2 * units_.size(), count_ + more + 64)); }
 };
 
 // A conversion procedure walks the positions [begin, end) of the input, evaluating its rule list

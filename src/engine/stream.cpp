@@ -2,8 +2,7 @@
 
 namespace hyconv::engine {
 
-void Streamer::feed(std::u16string_view chunk, UnitBuffer& out) {
-  window_.append(chunk);
+void Streamer::convertReady(UnitBuffer& out) {
   if (window_.size() <= next_ + kLookAhead) return;
   const std::size_t end = window_.size() - kLookAhead;
   procedure_(Input(window_), static_cast<std::ptrdiff_t>(next_), static_cast<std::ptrdiff_t>(end),

@@ -15,7 +15,14 @@ class Streamer {
  public:
   explicit Streamer(ConversionProcedure procedure) : procedure_(procedure) {}
 
-  void feed(std::u16string_view chunk, UnitBuffer& out);
+  void feed(std::u16string_view chunk, UnitBuffer& out) {
+    window_.append(chunk);
+    convertReady(out);
+  }
+  // For a caller that decodes straight into the window: append units to it, then convertReady.
+  std::u16string& window() { return window_; }
+  // Converts every position whose following units have all arrived.
+  void convertReady(UnitBuffer& out);
   // Converts the rest: the positions whose following units are now known to be outside the text.
   void finish(UnitBuffer& out);
 

@@ -59,6 +59,20 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, std::size_t at, std
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// A surrogate `u` and the unit after it: four bytes for a pair, U+FFFD for a lone surrogate.
+char* writeSurrogates(char* w, char16_t u, char16_t next) {
+  if (u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+    const char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (next - 0xDC00);
+    w[0] = static_cast<char>(0xF0 | (cp >> 18));
+    w[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    w[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    w[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return w + 4;
+  }
+  return std::copy(kReplacement.begin(), kReplacement.end(), w);
+}
 
 }  // namespace
 
@@ -94,20 +108,40 @@ void Utf8Decoder::decodeBody(std::string_view bytes, std::u16string& out) {
     if (pendingCount_ > 0) return;
   }
 
-  out.reserve(out.size() + n);
+  // At most one unit per byte: write in place, then cut to what was written.
+  const std::size_t base = out.size();
+  out.resize(base + n);
+  char16_t* w = out.data() + base;
   std::size_t i = 0;
+  try {
   while (i < n) {
-    // Runs of ASCII, the common case for Latin text.
-    while (i < n && p[i] < 0x80) out.push_back(p[i++]);
-    if (i == n) break;
-    const std::size_t used = decodeOne(p + i, n - i, offset_ + i, out);
+    const unsigned char b = p[i];
+    if (b < 0x80) {
+      *w++ = b;
+      ++i;
+      continue;
+    }
+    // Two-byte sequences cover the Armenian block.
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && isContinuation(p[i + 1])) {
+      *w++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+      continue;
+    }
+    std::u16string one;
+    const std::size_t used = decodeOne(p + i, n - i, offset_ + i, one);
     if (used == 0) {
       pendingCount_ = n - i;
       std::memcpy(pending_, p + i, pendingCount_);
       break;
     }
+    for (char16_t u : one) *w++ = u;
     i += used;
   }
+  } catch (...) {
+    out.resize(base);  // nothing of a bad piece stays behind
+    throw;
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   offset_ += n;
 }
 
@@ -123,40 +157,43 @@ void Utf8Decoder::finish(std::u16string& out) {
 }
 
 void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
-  out.reserve(out.size() + units.size() * 2);
-  for (char16_t u : units) {
-    if (high_ != 0) {
-      const char16_t high = high_;
-      high_ = 0;
-      if (u >= 0xDC00 && u <= 0xDFFF) {
-        const char32_t cp = 0x10000 + ((char32_t(high) - 0xD800) << 10) + (u - 0xDC00);
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        continue;
-      }
-      out.append("\xEF\xBF\xBD");
-    }
+  // At most three bytes per unit (a surrogate pair takes four for two units): write in place.
+  const std::size_t base = out.size();
+  out.resize(base + 3 * units.size() + 3);
+  char* w = out.data() + base;
+  const char16_t* p = units.data();
+  const char16_t* const end = p + units.size();
+  if (high_ != 0 && p != end) {  // the partner of a high surrogate from the last piece
+    w = writeSurrogates(w, high_, *p);
+    if (*p >= 0xDC00 && *p <= 0xDFFF) ++p;
+    high_ = 0;
+  }
+  while (p != end) {
+    const char16_t u = *p++;
     if (u < 0x80) {
-      out.push_back(static_cast<char>(u));
+      *w++ = static_cast<char>(u);
     } else if (u < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-    } else if (u >= 0xD800 && u <= 0xDBFF) {
-      high_ = u;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      out.append("\xEF\xBF\xBD");
+      w[0] = static_cast<char>(0xC0 | (u >> 6));
+      w[1] = static_cast<char>(0x80 | (u & 0x3F));
+      w += 2;
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      w[0] = static_cast<char>(0xE0 | (u >> 12));
+      w[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      w[2] = static_cast<char>(0x80 | (u & 0x3F));
+      w += 3;
+    } else if (u <= 0xDBFF && p == end) {
+      high_ = u;  // its partner may come with the next piece
     } else {
-      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+      const char16_t next = p == end ? 0 : *p;
+      w = writeSurrogates(w, u, next);
+      if (u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) ++p;
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 void Utf8Encoder::finish(std::string& out) {
-  if (high_ != 0) out.append("\xEF\xBF\xBD");
+  if (high_ != 0) out.append(kReplacement);
   high_ = 0;
 }
 

@@ -1,0 +1,58 @@
+# Everyday commands. `make test` and `make run` install the Debian packages they need (as root, or
+# through sudo) when some are missing, then build.
+SHELL := /bin/bash
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+
+PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev \
+            qt6-base-dev fonts-dejavu-core myspell-hy icu-devtools clang-14 libclang-rt-14-dev
+
+.PHONY: all deps build test run fuzz fuzz-smoke bench clean
+
+all: build
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default -j$(JOBS)
+
+test: build
+	ctest --preset default -j$(JOBS)
+	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
+	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
+
+run: build
+	@echo 'Երևան, Հայաստան' | tee /dev/stderr | ./build/hyconv -f unicode -t armscii8 \
+	  | ./build/hyconv -f armscii8 -t unicode
+	@./build/hyconv --list
+
+build-fuzz/fuzz/hyconv_fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j$(JOBS)
+
+# About twenty seconds of fuzzing, part of `make test`.
+fuzz-smoke: build-fuzz/fuzz/hyconv_fuzz
+	@mkdir -p build-fuzz/corpus
+	./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -print_final_stats=1 \
+	  build-fuzz/corpus fuzz/seeds 2>&1 | tail -n 3
+
+# A long fuzzing session; stop it with Ctrl-C.
+fuzz: build-fuzz/fuzz/hyconv_fuzz
+	@mkdir -p build-fuzz/corpus
+	./build-fuzz/fuzz/hyconv_fuzz build-fuzz/corpus fuzz/seeds
+
+bench: build
+	./build/bench/hyconv_bench
+	./bench/compare.sh
+
+clean:
+	rm -rf build build-fuzz
