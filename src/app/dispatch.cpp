@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "encoding/armscii8.hpp"
+#include "reverse/vemor.hpp"
+#include "romanise/vemor.hpp"
 
 namespace hyconv::app {
 namespace {
@@ -15,7 +17,11 @@ namespace {
 // In the order in which "Go!" tests them. Pairs without a row have no conversion.
 const std::array kRows = {
     HYCONV_ROW(1, ArmSCII8, Unicode),
+    HYCONV_ROW(2, ArmSCII8, Vemor),
     HYCONV_ROW(9, Unicode, ArmSCII8),
+    HYCONV_ROW(10, Unicode, Vemor),
+    HYCONV_ROW(17, Vemor, ArmSCII8),
+    HYCONV_ROW(18, Vemor, Unicode),
 };
 
 #undef HYCONV_ROW
