@@ -12,8 +12,8 @@ namespace {
 
 using namespace armenian;
 
-// What one unit writes: at most two units.
-struct Writes {
+// What one unit writes: at most two units. Eight bytes, so a row is one aligned load.
+struct alignas(8) Writes {
   std::uint8_t count = 0;
   char16_t units[2] = {0, 0};
 
@@ -75,32 +75,26 @@ constexpr RuleTable<256> kFromArmSCII8 = [] {
   return t;
 }();
 
-// Unicode -> ArmSCII-8: the ASCII range and the Armenian block, rules in list order. Every other
-// unit writes nothing.
-constexpr RuleTable<0x80> kAsciiToArmSCII8 = [] {
-  RuleTable<0x80> t;
-  t.rule(u'`', armscii8::kComma);  // the grave accent also passes through below
-  t.rule(u'.', armscii8::kDot);
-  // ArmSCII-8 is ASCII-compatible: a ":" stays a ":".
-  t.passThrough(0x20, 0x7E, u".");
-  t.lineBreaks();
-  return t;
-}();
-
-constexpr RuleTable<0x60> kArmenianToArmSCII8 = [] {
-  RuleTable<0x60> t;
-  t.first = 0x0530;
+// Unicode -> ArmSCII-8, rules in list order, for every unit up to the end of the Armenian block.
+// Every unit beyond it writes nothing.
+constexpr RuleTable<0x590> kToArmSCII8 = [] {
+  RuleTable<0x590> t;
   for (int k = 0; k < kLetterCount; ++k) {
     t.rule(kUnicodeCapital + k, kArmSCII8Capital + 2 * k);
     t.rule(kUnicodeSmall + k, kArmSCII8Small + 2 * k);
   }
   t.rule(kUnicodeLigature, armscii8::kLigature);
+  t.rule(u'`', armscii8::kComma);  // the grave accent also passes through below
+  t.rule(u'.', armscii8::kDot);
   t.rule(kComma, armscii8::kComma);
   t.rule(kAbbreviationMark, armscii8::kAbbreviationMark);
   t.rule(kExclamationMark, armscii8::kExclamationMark);
   t.rule(kEmphasisMark, armscii8::kEmphasisMark);
   t.rule(kQuestionMark, armscii8::kQuestionMark);
   t.rule(kFullStop, armscii8::kFullStop);
+  // ArmSCII-8 is ASCII-compatible: a ":" stays a ":".
+  t.passThrough(0x20, 0x7E, u".");
+  t.lineBreaks();
   return t;
 }();
 
@@ -119,10 +113,7 @@ void ArmSCII8ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdi
 void UnicodeToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        engine::UnitBuffer& out) {
   char16_t* w = out.claim(kMostPerUnit * static_cast<std::size_t>(end - begin));
-  for (std::ptrdiff_t p = begin; p < end; ++p) {
-    const int u = in.at(p);
-    w = u < 0x80 ? kAsciiToArmSCII8.write(u, w) : kArmenianToArmSCII8.write(u, w);
-  }
+  for (std::ptrdiff_t p = begin; p < end; ++p) w = kToArmSCII8.write(in.at(p), w);
   out.commit(w);
 }
 
