@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "encoding/armscii8.hpp"
+#include "reverse/alalc.hpp"
+#include "romanise/alalc.hpp"
 
 namespace hyconv::app {
 namespace {
@@ -15,7 +17,15 @@ namespace {
 // In the order in which "Go!" tests them. Pairs without a row have no conversion.
 const std::array kRows = {
     HYCONV_ROW(1, ArmSCII8, Unicode),
+    HYCONV_ROW(6, ArmSCII8, ALALC),
+    HYCONV_ROW(7, ArmSCII8, ALALCRFC1345),
     HYCONV_ROW(9, Unicode, ArmSCII8),
+    HYCONV_ROW(14, Unicode, ALALC),
+    HYCONV_ROW(15, Unicode, ALALCRFC1345),
+    HYCONV_ROW(25, ALALC, Unicode),
+    HYCONV_ROW(26, ALALC, ArmSCII8),
+    HYCONV_ROW(27, ALALCRFC1345, Unicode),
+    HYCONV_ROW(28, ALALCRFC1345, ArmSCII8),
 };
 
 #undef HYCONV_ROW
