@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "encoding/armscii8.hpp"
+#include "reverse/alalc.hpp"
 #include "reverse/vemor.hpp"
+#include "romanise/alalc.hpp"
 #include "romanise/vemor.hpp"
 
 namespace hyconv::app {
@@ -18,10 +20,18 @@ namespace {
 const std::array kRows = {
     HYCONV_ROW(1, ArmSCII8, Unicode),
     HYCONV_ROW(2, ArmSCII8, Vemor),
+    HYCONV_ROW(6, ArmSCII8, ALALC),
+    HYCONV_ROW(7, ArmSCII8, ALALCRFC1345),
     HYCONV_ROW(9, Unicode, ArmSCII8),
     HYCONV_ROW(10, Unicode, Vemor),
+    HYCONV_ROW(14, Unicode, ALALC),
+    HYCONV_ROW(15, Unicode, ALALCRFC1345),
     HYCONV_ROW(17, Vemor, ArmSCII8),
     HYCONV_ROW(18, Vemor, Unicode),
+    HYCONV_ROW(25, ALALC, Unicode),
+    HYCONV_ROW(26, ALALC, ArmSCII8),
+    HYCONV_ROW(27, ALALCRFC1345, Unicode),
+    HYCONV_ROW(28, ALALCRFC1345, ArmSCII8),
 };
 
 #undef HYCONV_ROW

@@ -72,9 +72,9 @@ struct ArmSCII8Source {
 
   static constexpr std::array<Glyph, 256> kTable = [] {
     std::array<Glyph, 256> t{};
-    // Every entry is set explicitly: GCC 12 emits the entries left to the default member
-    // initialisers as zero bytes (AYB) in the constant table at -O1 and above.
-    for (Glyph& g : t) g = Glyph{Glyph::kNone, false};
+    // Every entry is set explicitly: GCC 12.2 emits the entries left to the default member
+    // initialisers as zero bytes (letter AYB) once later entries are assigned.
+    t.fill(Glyph{});
     for (int k = 0; k < kLetterCount; ++k) {
       t[kArmSCII8Capital + 2 * k] = {static_cast<std::int8_t>(k), true};
       t[kArmSCII8Small + 2 * k] = {static_cast<std::int8_t>(k), false};

@@ -1,0 +1,164 @@
+// Armenian to ALA-LC. Most letters are one Latin letter; seven are ASCII digraphs ("zh", "kh",
+// "ts", "dz", "gh", "ch", "sh"); the aspirates carry an apostrophe ("t'", "ch'", "ts'", "p'",
+// "k'"); four letters carry a diacritic, written precomposed ("ē") or, in the RFC 1345 form, as a
+// mnemonic ("e-"). YIWN is written only inside "ew" (after ECH) and "u" (after VO).
+#include "romanise/alalc.hpp"
+
+#include "encoding/armenian.hpp"
+#include "romanise/common.hpp"
+
+namespace hyconv {
+namespace {
+
+using namespace armenian;
+using engine::Cursor;
+using engine::UnitBuffer;
+using romanise::LetterTable;
+using romanise::SignStyle;
+
+// How each letter is written where no context rule applies. A capital letter capitalises only
+// the first unit of its spelling ("Kh", "Ts'"). ECH, VO and YIWN are written by their context
+// rules below.
+constexpr LetterTable kLetters = {{
+    {u"A", u"a"},             // AYB
+    {u"B", u"b"},             // BEN
+    {u"G", u"g"},             // GIM
+    {u"D", u"d"},             // DA
+    {u"E", u"e"},             // ECH (before YIWN: "Ew", "ew")
+    {u"Z", u"z"},             // ZA
+    {u"\u0112", u"\u0113"},   // EH: Ē ē
+    {u"\u011A", u"\u011B"},   // ET: Ě ě
+    {u"T'", u"t'"},           // TO
+    {u"Zh", u"zh"},           // ZHE
+    {u"I", u"i"},             // INI
+    {u"L", u"l"},             // LIWN
+    {u"Kh", u"kh"},           // XEH
+    {u"Ts", u"ts"},           // CA
+    {u"K", u"k"},             // KEN
+    {u"H", u"h"},             // HO
+    {u"Dz", u"dz"},           // JA
+    {u"Gh", u"gh"},           // GHAD
+    {u"Ch", u"ch"},           // CHEH
+    {u"M", u"m"},             // MEN
+    {u"Y", u"y"},             // YI
+    {u"N", u"n"},             // NOW
+    {u"Sh", u"sh"},           // SHA
+    {u"O", u"o"},             // VO (with YIWN ahead: "U", "u")
+    {u"Ch'", u"ch'"},         // CHA
+    {u"P", u"p"},             // PEH
+    {u"J", u"j"},             // JHEH
+    {u"\u1E5A", u"\u1E5B"},   // RA: Ṛ ṛ
+    {u"S", u"s"},             // SEH
+    {u"V", u"v"},             // VEW
+    {u"T", u"t"},             // TIWN
+    {u"R", u"r"},             // REH
+    {u"Ts'", u"ts'"},         // CO
+    {u"", u""},               // YIWN: only inside "ew" and "u"
+    {u"P'", u"p'"},           // PIWR
+    {u"K'", u"k'"},           // KEH
+    {u"\u014C", u"\u014D"},   // OH: Ō ō
+    {u"F", u"f"},             // FEH
+}};
+static_assert(kLetters[FEH].small == u"f", "one row per letter, in alphabetical order");
+
+// The RFC 1345 form spells the four letters with a diacritic as their mnemonics, in ASCII.
+constexpr LetterTable kMnemonicLetters = [] {
+  LetterTable t = kLetters;
+  t[EH] = {u"E-", u"e-"};
+  t[ET] = {u"E<", u"e<"};
+  t[RA] = {u"R-.", u"r-."};
+  t[OH] = {u"O-", u"o-"};
+  return t;
+}();
+
+// The two forms of the scheme. Only the four letters above and the Armenian question mark
+// (kept by the plain form, dropped by the mnemonic one) tell them apart.
+struct Precomposed {
+  static constexpr const LetterTable& kTable = kLetters;
+  static constexpr SignStyle kSigns{u':', true};
+};
+struct Mnemonic {
+  static constexpr const LetterTable& kTable = kMnemonicLetters;
+  static constexpr SignStyle kSigns{u':', false};
+};
+
+template <class Source>
+bool isYiwn(int unit, bool capital) {
+  const Glyph g = Source::decode(unit);
+  return g.is(YIWN) && g.capital == capital;
+}
+
+// ECH forms "ew" with a YIWN of either case as the next unit; a YIWN further on does not count.
+template <class Source>
+bool yiwnNext(Cursor c) {
+  return Source::decode(c.after()).is(YIWN);
+}
+
+// VO forms "u" with a YIWN as the next unit or the unit two after, whatever stands between.
+template <class Source>
+bool yiwnAhead(Cursor c, bool capital) {
+  return isYiwn<Source>(c.after(1), capital) || isYiwn<Source>(c.after(2), capital);
+}
+
+template <class Source>
+void writeEch(Cursor c, bool capital, UnitBuffer& out) {
+  out.AppendUnit(capital ? u'E' : u'e');
+  if (yiwnNext<Source>(c)) out.AppendUnit(u'w');
+}
+
+// The two cases of YIWN ahead are separate rules: a VO with both ahead writes its vowel twice.
+template <class Source>
+void writeVo(Cursor c, bool capital, UnitBuffer& out) {
+  const bool capitalYiwn = yiwnAhead<Source>(c, true);
+  const bool smallYiwn = yiwnAhead<Source>(c, false);
+  if (capital) {
+    if (!capitalYiwn && !smallYiwn) out.AppendUnit(u'O');
+    if (capitalYiwn) out.AppendUnit(u'U');
+    if (smallYiwn) out.AppendUnit(u'U');
+  } else {
+    if (smallYiwn) out.AppendUnit(u'u');
+    if (capitalYiwn) out.AppendUnit(u'u');
+    if (!capitalYiwn && !smallYiwn) out.AppendUnit(u'o');
+  }
+}
+
+template <class Source, class Form>
+void rules(Cursor c, UnitBuffer& out) {
+  const Glyph g = Source::decode(c.unit());
+  if (g.isLetter()) {
+    switch (g.letter) {
+      case ECH: writeEch<Source>(c, g.capital, out); break;
+      case VO: writeVo<Source>(c, g.capital, out); break;
+      case YIWN: break;  // written, if at all, by the ECH or VO before it
+      default: romanise::writeLetter(out, Form::kTable, g); break;
+    }
+  } else if (g.isLigature()) {
+    out.append(u"ew");
+  } else {
+    romanise::writeSign<Source>(c.unit(), out, Form::kSigns);
+  }
+}
+
+}  // namespace
+
+void ArmSCII8ToALALC(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                     engine::UnitBuffer& out) {
+  engine::walk<rules<ArmSCII8Source, Precomposed>>(in, begin, end, out);
+}
+
+void UnicodeToALALC(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                    engine::UnitBuffer& out) {
+  engine::walk<rules<UnicodeSource, Precomposed>>(in, begin, end, out);
+}
+
+void ArmSCII8ToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                            engine::UnitBuffer& out) {
+  engine::walk<rules<ArmSCII8Source, Mnemonic>>(in, begin, end, out);
+}
+
+void UnicodeToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                           engine::UnitBuffer& out) {
+  engine::walk<rules<UnicodeSource, Mnemonic>>(in, begin, end, out);
+}
+
+}  // namespace hyconv
