@@ -66,14 +66,18 @@ class UnitBuffer {
   void reserve(std::size_t n) {
     if (n > units_.size()) units_.resize(n);
   }
-  void AppendUnit(char16_t unit) {
+  [[gnu::always_inline]] void AppendUnit(char16_t unit) {
     if (count_ == units_.size()) grow(1);
     units_[count_++] = unit;
   }
-  void append(std::u16string_view units) {
-    if (count_ + units.size() > units_.size()) grow(units.size());
-    units.copy(units_.data() + count_, units.size());
-    count_ += units.size();
+  [[gnu::always_inline]] void append(std::u16string_view units) {
+    const std::size_t n = units.size();
+    if (count_ + n > units_.size()) grow(n);
+    char16_t* w = units_.data() + count_;
+    // Rules write a few units at a time: a plain loop, which the compiler unrolls for a known
+    // length, beats a call to a library copy.
+    for (std::size_t i = 0; i < n; ++i) w[i] = units[i];
+    count_ += n;
   }
   // Room for `n` more units written straight through the pointer; `commit` then takes the
   // units up to where writing stopped.
