@@ -72,6 +72,9 @@ struct ArmSCII8Source {
 
   static constexpr std::array<Glyph, 256> kTable = [] {
     std::array<Glyph, 256> t{};
+    // Spelled out: GCC 12 at -O2 emits the units after the first assigned one with a zero letter
+    // (AYB) instead of the default member's value when the table is only value-initialised.
+    t.fill(Glyph{});
     for (int k = 0; k < kLetterCount; ++k) {
       t[kArmSCII8Capital + 2 * k] = {static_cast<std::int8_t>(k), true};
       t[kArmSCII8Small + 2 * k] = {static_cast<std::int8_t>(k), false};
