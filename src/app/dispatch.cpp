@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "encoding/armscii8.hpp"
+#include "reverse/hubschmann_meillet.hpp"
+#include "romanise/bgn_pcgn.hpp"
+#include "romanise/hubschmann_meillet.hpp"
 
 namespace hyconv::app {
 namespace {
@@ -15,7 +18,13 @@ namespace {
 // In the order in which "Go!" tests them. Pairs without a row have no conversion.
 const std::array kRows = {
     HYCONV_ROW(1, ArmSCII8, Unicode),
+    HYCONV_ROW(3, ArmSCII8, HubschmannMeillet),
+    HYCONV_ROW(8, ArmSCII8, BGNPCGN),
     HYCONV_ROW(9, Unicode, ArmSCII8),
+    HYCONV_ROW(11, Unicode, HubschmannMeillet),
+    HYCONV_ROW(16, Unicode, BGNPCGN),
+    HYCONV_ROW(19, HubschmannMeillet, Unicode),
+    HYCONV_ROW(20, HubschmannMeillet, ArmSCII8),
 };
 
 #undef HYCONV_ROW
