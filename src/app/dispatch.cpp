@@ -5,8 +5,11 @@
 
 #include "encoding/armscii8.hpp"
 #include "reverse/alalc.hpp"
+#include "reverse/hubschmann_meillet.hpp"
 #include "reverse/vemor.hpp"
 #include "romanise/alalc.hpp"
+#include "romanise/bgn_pcgn.hpp"
+#include "romanise/hubschmann_meillet.hpp"
 #include "romanise/vemor.hpp"
 
 namespace hyconv::app {
@@ -20,14 +23,20 @@ namespace {
 const std::array kRows = {
     HYCONV_ROW(1, ArmSCII8, Unicode),
     HYCONV_ROW(2, ArmSCII8, Vemor),
+    HYCONV_ROW(3, ArmSCII8, HubschmannMeillet),
     HYCONV_ROW(6, ArmSCII8, ALALC),
     HYCONV_ROW(7, ArmSCII8, ALALCRFC1345),
+    HYCONV_ROW(8, ArmSCII8, BGNPCGN),
     HYCONV_ROW(9, Unicode, ArmSCII8),
     HYCONV_ROW(10, Unicode, Vemor),
+    HYCONV_ROW(11, Unicode, HubschmannMeillet),
     HYCONV_ROW(14, Unicode, ALALC),
     HYCONV_ROW(15, Unicode, ALALCRFC1345),
+    HYCONV_ROW(16, Unicode, BGNPCGN),
     HYCONV_ROW(17, Vemor, ArmSCII8),
     HYCONV_ROW(18, Vemor, Unicode),
+    HYCONV_ROW(19, HubschmannMeillet, Unicode),
+    HYCONV_ROW(20, HubschmannMeillet, ArmSCII8),
     HYCONV_ROW(25, ALALC, Unicode),
     HYCONV_ROW(26, ALALC, ArmSCII8),
     HYCONV_ROW(27, ALALCRFC1345, Unicode),
