@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,46 +61,63 @@ class Cursor {
 };
 
 // The units produced so far. Appending never fails short of memory: the initial reservation is
-// a hint, not a limit.
+// a hint, not a limit. The write position is a plain pointer, so that a walk keeps it in a
+// register.
 class UnitBuffer {
  public:
+  UnitBuffer() = default;
+  UnitBuffer(UnitBuffer&&) noexcept = default;
+  UnitBuffer& operator=(UnitBuffer&&) noexcept = default;
+
   void reserve(std::size_t n) {
-    if (n > units_.size()) units_.resize(n);
+    if (n > capacity()) grow(n - count());
   }
   [[gnu::always_inline]] void AppendUnit(char16_t unit) {
-    if (count_ == units_.size()) grow(1);
-    units_[count_++] = unit;
+    if (next_ == end_) [[unlikely]]
+      grow(1);
+    *next_++ = unit;
   }
   [[gnu::always_inline]] void append(std::u16string_view units) {
     const std::size_t n = units.size();
-    if (count_ + n > units_.size()) grow(n);
-    char16_t* w = units_.data() + count_;
+    if (static_cast<std::size_t>(end_ - next_) < n) [[unlikely]]
+      grow(n);
     // Rules write a few units at a time: a plain loop, which the compiler unrolls for a known
     // length, beats a call to a library copy.
-    for (std::size_t i = 0; i < n; ++i) w[i] = units[i];
-    count_ += n;
+    for (std::size_t i = 0; i < n; ++i) next_[i] = units[i];
+    next_ += n;
   }
   // Room for `n` more units written straight through the pointer; `commit` then takes the
   // units up to where writing stopped.
   char16_t* claim(std::size_t n) {
-    if (count_ + n > units_.size()) grow(n);
-    return units_.data() + count_;
+    if (static_cast<std::size_t>(end_ - next_) < n) grow(n);
+    return next_;
   }
-  void commit(const char16_t* end) { count_ = static_cast<std::size_t>(end - units_.data()); }
-  std::size_t count() const { return count_; }
-  std::u16string_view view() const { return {units_.data(), count_}; }
+  void commit(char16_t* end) { next_ = end; }
+
+  std::size_t count() const { return static_cast<std::size_t>(next_ - data_.get()); }
+  std::u16string_view view() const { return {data_.get(), count()}; }
   std::u16string take() {
-    units_.resize(count_);
-    count_ = 0;
-    return std::move(units_);
+    std::u16string out(view());
+    clear();
+    return out;
   }
-  void clear() { count_ = 0; }
+  void clear() { next_ = data_.get(); }
 
  private:
-  std::u16string units_;  // its size is the capacity; the first count_ units are the output
-  std::size_t count_ = 0;
+  std::unique_ptr<char16_t[]> data_;
+  char16_t* next_ = nullptr;  // where the next unit goes
+  char16_t* end_ = nullptr;   // end of the storage
 
-  void grow(std::size_t more) { units_.resize(std::max(2 * units_.size(), count_ + more + 64)); }
+  std::size_t capacity() const { return static_cast<std::size_t>(end_ - data_.get()); }
+  void grow(std::size_t more) {
+    const std::size_t used = count();
+    const std::size_t size = std::max(2 * capacity(), used + more + 64);
+    auto bigger = std::make_unique_for_overwrite<char16_t[]>(size);
+    std::copy_n(data_.get(), used, bigger.get());
+    data_ = std::move(bigger);
+    next_ = data_.get() + used;
+    end_ = data_.get() + size;
+  }
 };
 
 // A conversion procedure walks the positions [begin, end) of the input, evaluating its rule list
