@@ -71,7 +71,10 @@ struct ArmSCII8Source {
   static constexpr bool kIsArmSCII8 = true;
 
   static constexpr std::array<Glyph, 256> kTable = [] {
-    std::array<Glyph, 256> t{};
+    // Filled explicitly: GCC 12 at -O2 leaves some entries of `t{}` zeroed (letter AYB) instead
+    // of taking Glyph's default member initialisers.
+    std::array<Glyph, 256> t;
+    t.fill(Glyph{});
     for (int k = 0; k < kLetterCount; ++k) {
       t[kArmSCII8Capital + 2 * k] = {static_cast<std::int8_t>(k), true};
       t[kArmSCII8Small + 2 * k] = {static_cast<std::int8_t>(k), false};
