@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "encoding/armscii8.hpp"
+#include "reverse/iso9985.hpp"
+#include "reverse/iso9985_rfc1345.hpp"
+#include "romanise/iso9985.hpp"
 
 namespace hyconv::app {
 namespace {
@@ -15,7 +18,15 @@ namespace {
 // In the order in which "Go!" tests them. Pairs without a row have no conversion.
 const std::array kRows = {
     HYCONV_ROW(1, ArmSCII8, Unicode),
+    HYCONV_ROW(4, ArmSCII8, ISO9985),
+    HYCONV_ROW(5, ArmSCII8, ISO9985RFC1345),
     HYCONV_ROW(9, Unicode, ArmSCII8),
+    HYCONV_ROW(12, Unicode, ISO9985),
+    HYCONV_ROW(13, Unicode, ISO9985RFC1345),
+    HYCONV_ROW(21, ISO9985, Unicode),
+    HYCONV_ROW(22, ISO9985, ArmSCII8),
+    HYCONV_ROW(23, ISO9985RFC1345, Unicode),
+    HYCONV_ROW(24, ISO9985RFC1345, ArmSCII8),
 };
 
 #undef HYCONV_ROW
