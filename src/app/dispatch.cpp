@@ -6,10 +6,13 @@
 #include "encoding/armscii8.hpp"
 #include "reverse/alalc.hpp"
 #include "reverse/hubschmann_meillet.hpp"
+#include "reverse/iso9985.hpp"
+#include "reverse/iso9985_rfc1345.hpp"
 #include "reverse/vemor.hpp"
 #include "romanise/alalc.hpp"
 #include "romanise/bgn_pcgn.hpp"
 #include "romanise/hubschmann_meillet.hpp"
+#include "romanise/iso9985.hpp"
 #include "romanise/vemor.hpp"
 
 namespace hyconv::app {
@@ -24,12 +27,16 @@ const std::array kRows = {
     HYCONV_ROW(1, ArmSCII8, Unicode),
     HYCONV_ROW(2, ArmSCII8, Vemor),
     HYCONV_ROW(3, ArmSCII8, HubschmannMeillet),
+    HYCONV_ROW(4, ArmSCII8, ISO9985),
+    HYCONV_ROW(5, ArmSCII8, ISO9985RFC1345),
     HYCONV_ROW(6, ArmSCII8, ALALC),
     HYCONV_ROW(7, ArmSCII8, ALALCRFC1345),
     HYCONV_ROW(8, ArmSCII8, BGNPCGN),
     HYCONV_ROW(9, Unicode, ArmSCII8),
     HYCONV_ROW(10, Unicode, Vemor),
     HYCONV_ROW(11, Unicode, HubschmannMeillet),
+    HYCONV_ROW(12, Unicode, ISO9985),
+    HYCONV_ROW(13, Unicode, ISO9985RFC1345),
     HYCONV_ROW(14, Unicode, ALALC),
     HYCONV_ROW(15, Unicode, ALALCRFC1345),
     HYCONV_ROW(16, Unicode, BGNPCGN),
@@ -37,6 +44,10 @@ const std::array kRows = {
     HYCONV_ROW(18, Vemor, Unicode),
     HYCONV_ROW(19, HubschmannMeillet, Unicode),
     HYCONV_ROW(20, HubschmannMeillet, ArmSCII8),
+    HYCONV_ROW(21, ISO9985, Unicode),
+    HYCONV_ROW(22, ISO9985, ArmSCII8),
+    HYCONV_ROW(23, ISO9985RFC1345, Unicode),
+    HYCONV_ROW(24, ISO9985RFC1345, ArmSCII8),
     HYCONV_ROW(25, ALALC, Unicode),
     HYCONV_ROW(26, ALALC, ArmSCII8),
     HYCONV_ROW(27, ALALCRFC1345, Unicode),

@@ -1,0 +1,211 @@
+// ISO 9985 romanisation. Every letter but YIWN is one Latin letter, the aspirates adding the
+// apostrophe U+0027; YIWN is written "w", and only in the digraphs "ew" (ECH YIWN) and "ow"
+// (VO YIWN). The precomposed and the RFC 1345 forms share the rule list below and differ only in
+// their letter tables and in how they treat the Armenian question mark.
+#include "romanise/iso9985.hpp"
+
+#include "romanise/common.hpp"
+
+namespace hyconv {
+namespace {
+
+using namespace armenian;
+using engine::Cursor;
+using engine::UnitBuffer;
+using romanise::LetterTable;
+using romanise::SignStyle;
+
+// Letters with a diacritic as precomposed Unicode letters. Unicode has no capital J with caron:
+// capital JHEH is the private-use U+E14B, the partner of "ǰ".
+struct Precomposed {
+  static constexpr LetterTable kLetters = {{
+      {u"A", u"a"},            // AYB
+      {u"B", u"b"},            // BEN
+      {u"G", u"g"},            // GIM
+      {u"D", u"d"},            // DA
+      {u"E", u"e"},            // ECH
+      {u"Z", u"z"},            // ZA
+      {u"Ē", u"ē"},            // EH    U+0112 U+0113
+      {u"Ë", u"ë"},            // ET    U+00CB U+00EB
+      {u"T'", u"t'"},          // TO
+      {u"Ž", u"ž"},            // ZHE   U+017D U+017E
+      {u"I", u"i"},            // INI
+      {u"L", u"l"},            // LIWN
+      {u"X", u"x"},            // XEH
+      {u"Ç", u"ç"},            // CA    U+00C7 U+00E7
+      {u"K", u"k"},            // KEN
+      {u"H", u"h"},            // HO
+      {u"J", u"j"},            // JA
+      {u"Ġ", u"ġ"},            // GHAD  U+0120 U+0121
+      {u"Č", u"č"},            // CHEH  U+010C U+010D
+      {u"M", u"m"},            // MEN
+      {u"Y", u"y"},            // YI
+      {u"N", u"n"},            // NOW
+      {u"Š", u"š"},            // SHA   U+0160 U+0161
+      {u"O", u"o"},            // VO
+      {u"Č'", u"č'"},          // CHA
+      {u"P", u"p"},            // PEH
+      {u"\uE14B", u"ǰ"},       // JHEH  U+E14B U+01F0
+      {u"Ṙ", u"ṙ"},            // RA    U+1E58 U+1E59
+      {u"S", u"s"},            // SEH
+      {u"V", u"v"},            // VEW
+      {u"T", u"t"},            // TIWN
+      {u"R", u"r"},            // REH
+      {u"C'", u"c'"},          // CO
+      {u"", u""},              // YIWN: written by the letter before it, in a digraph
+      {u"P'", u"p'"},          // PIWR
+      {u"K'", u"k'"},          // KEH
+      {u"Ò", u"ò"},            // OH    U+00D2 U+00F2
+      {u"F", u"f"},            // FEH
+  }};
+  static constexpr SignStyle kSigns{.unicodeFullStop = u':', .keepsQuestionMark = true};
+};
+
+// The same letters in ASCII: the base letter followed by the RFC 1345 mark of its diacritic,
+// "-" macron, ":" diaeresis, "<" caron, "," cedilla, "." dot above, "!" grave accent.
+struct Mnemonic {
+  static constexpr LetterTable kLetters = {{
+      {u"A", u"a"},            // AYB
+      {u"B", u"b"},            // BEN
+      {u"G", u"g"},            // GIM
+      {u"D", u"d"},            // DA
+      {u"E", u"e"},            // ECH
+      {u"Z", u"z"},            // ZA
+      {u"E-", u"e-"},          // EH
+      {u"E:", u"e:"},          // ET
+      {u"T'", u"t'"},          // TO
+      {u"Z<", u"z<"},          // ZHE
+      {u"I", u"i"},            // INI
+      {u"L", u"l"},            // LIWN
+      {u"X", u"x"},            // XEH
+      {u"C,", u"c,"},          // CA
+      {u"K", u"k"},            // KEN
+      {u"H", u"h"},            // HO
+      {u"J", u"j"},            // JA
+      {u"G.", u"g."},          // GHAD
+      {u"C<", u"c<"},          // CHEH
+      {u"M", u"m"},            // MEN
+      {u"Y", u"y"},            // YI
+      {u"N", u"n"},            // NOW
+      {u"S<", u"s<"},          // SHA
+      {u"O", u"o"},            // VO
+      {u"C<'", u"c<'"},        // CHA
+      {u"P", u"p"},            // PEH
+      {u"J<", u"j<"},          // JHEH
+      {u"R.", u"r."},          // RA
+      {u"S", u"s"},            // SEH
+      {u"V", u"v"},            // VEW
+      {u"T", u"t"},            // TIWN
+      {u"R", u"r"},            // REH
+      {u"C'", u"c'"},          // CO
+      {u"", u""},              // YIWN: written by the letter before it, in a digraph
+      {u"P'", u"p'"},          // PIWR
+      {u"K'", u"k'"},          // KEH
+      {u"O!", u"o!"},          // OH
+      {u"F", u"f"},            // FEH
+  }};
+  // An all-ASCII scheme has no place for the Armenian question mark.
+  static constexpr SignStyle kSigns{.unicodeFullStop = u':', .keepsQuestionMark = false};
+};
+
+// Every letter but YIWN writes something in both cases; an empty row would be a row missing.
+constexpr bool everyLetterSpelt(const LetterTable& t) {
+  for (int k = 0; k < kLetterCount; ++k)
+    if ((t[k].capital.empty() || t[k].small.empty()) != (k == YIWN)) return false;
+  return true;
+}
+static_assert(everyLetterSpelt(Precomposed::kLetters));
+static_assert(everyLetterSpelt(Mnemonic::kLetters));
+
+template <class Source>
+bool isYiwn(int unit) {
+  return Source::decode(unit).is(YIWN);
+}
+
+template <class Source>
+bool isYiwn(int unit, bool capital) {
+  const Glyph g = Source::decode(unit);
+  return g.is(YIWN) && g.capital == capital;
+}
+
+// ECH forms the digraph with a YIWN of either case right after it; a YIWN further on does not.
+template <class Source>
+bool yiwnNext(Cursor c) {
+  return isYiwn<Source>(c.after(1));
+}
+
+// VO forms the digraph with a YIWN of the given case next or two after, whatever stands between.
+template <class Source>
+bool yiwnAhead(Cursor c, bool capital) {
+  return isYiwn<Source>(c.after(1), capital) || isYiwn<Source>(c.after(2), capital);
+}
+
+template <class Source, class Scheme>
+void rules(Cursor c, UnitBuffer& out) {
+  const int unit = c.unit();
+  const Glyph g = Source::decode(unit);
+
+  if (g.isLigature()) {  // the ligature ECH YIWN is the digraph in one unit
+    out.append(u"ew");
+    return;
+  }
+  if (!g.isLetter()) {
+    romanise::writeSign<Source>(unit, out, Scheme::kSigns);
+    return;
+  }
+
+  const auto& letters = Scheme::kLetters;
+  switch (g.letter) {
+    case ECH:
+      romanise::writeLetter(out, letters, g);
+      if (yiwnNext<Source>(c)) out.AppendUnit(u'w');
+      break;
+
+    case VO: {
+      // Two separate digraph rules, one per case of YIWN: with both cases ahead, both hold and
+      // the digraph is written twice.
+      const bool capitalYiwnAhead = yiwnAhead<Source>(c, true);
+      const bool smallYiwnAhead = yiwnAhead<Source>(c, false);
+      if (!capitalYiwnAhead && !smallYiwnAhead) romanise::writeLetter(out, letters, g);
+      if (capitalYiwnAhead) {
+        romanise::writeLetter(out, letters, g);
+        out.AppendUnit(u'w');
+      }
+      if (smallYiwnAhead) {
+        romanise::writeLetter(out, letters, g);
+        out.AppendUnit(u'w');
+      }
+      break;
+    }
+
+    case YIWN:  // never written by itself: inside a digraph the letter before wrote it
+      break;
+
+    default:
+      romanise::writeLetter(out, letters, g);
+  }
+}
+
+}  // namespace
+
+void ArmSCII8ToISO9985(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                       UnitBuffer& out) {
+  engine::walk<rules<ArmSCII8Source, Precomposed>>(in, begin, end, out);
+}
+
+void UnicodeToISO9985(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                      UnitBuffer& out) {
+  engine::walk<rules<UnicodeSource, Precomposed>>(in, begin, end, out);
+}
+
+void ArmSCII8ToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                              UnitBuffer& out) {
+  engine::walk<rules<ArmSCII8Source, Mnemonic>>(in, begin, end, out);
+}
+
+void UnicodeToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                             UnitBuffer& out) {
+  engine::walk<rules<UnicodeSource, Mnemonic>>(in, begin, end, out);
+}
+
+}  // namespace hyconv

@@ -1,0 +1,21 @@
+// ISO 9985 romanisation from either Armenian encoding: with its letters precomposed ("ž", "ṙ"),
+// or written in ASCII as RFC 1345 mnemonics ("z<", "r.").
+#pragma once
+
+#include <cstddef>
+
+#include "engine/engine.hpp"
+
+namespace hyconv {
+
+void ArmSCII8ToISO9985(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                       engine::UnitBuffer& out);
+void UnicodeToISO9985(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                      engine::UnitBuffer& out);
+
+void ArmSCII8ToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                              engine::UnitBuffer& out);
+void UnicodeToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                             engine::UnitBuffer& out);
+
+}  // namespace hyconv
