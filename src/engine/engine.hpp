@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,8 @@ class Input {
       : data_(text.data()), size_(static_cast<std::ptrdiff_t>(text.size())) {}
 
   constexpr int at(std::ptrdiff_t i) const { return (i >= 0 && i < size_) ? data_[i] : kNoUnit; }
+  // A position known to be inside the text: the walk's own positions.
+  constexpr int inside(std::ptrdiff_t i) const { return data_[i]; }
   constexpr std::ptrdiff_t size() const { return size_; }
 
  private:
@@ -43,7 +46,7 @@ class Cursor {
  public:
   constexpr Cursor(const Input& in, std::ptrdiff_t p) : in_(in), p_(p) {}
 
-  constexpr int unit() const { return in_.at(p_); }
+  constexpr int unit() const { return in_.inside(p_); }
   constexpr int before(int k = 1) const { return in_.at(p_ - k); }
   constexpr int after(int k = 1) const { return in_.at(p_ + k); }
 
@@ -58,6 +61,24 @@ class Cursor {
  private:
   const Input& in_;
   std::ptrdiff_t p_;
+};
+
+// A short output of up to four units held in place, such as a letter's spelling: written with
+// one fixed-size copy instead of a loop over its length.
+struct ShortUnits {
+  static constexpr std::size_t kMax = 4;
+  char16_t units[kMax] = {};
+  std::uint8_t size = 0;
+
+  constexpr ShortUnits() = default;
+  template <std::size_t N>
+  constexpr ShortUnits(const char16_t (&literal)[N]) : size(N - 1) {  // NOLINT: implicit
+    static_assert(N - 1 <= kMax, "at most four units");
+    for (std::size_t i = 0; i + 1 < N; ++i) units[i] = literal[i];
+  }
+  constexpr std::u16string_view view() const { return {units, size}; }
+  constexpr bool empty() const { return size == 0; }
+  constexpr bool operator==(std::u16string_view other) const { return view() == other; }
 };
 
 // The units produced so far. Appending never fails short of memory: the initial reservation is
@@ -85,6 +106,17 @@ class UnitBuffer {
     // length, beats a call to a library copy.
     for (std::size_t i = 0; i < n; ++i) next_[i] = units[i];
     next_ += n;
+  }
+  // A literal: its length is known, so the copy unrolls.
+  template <std::size_t N>
+  [[gnu::always_inline]] void append(const char16_t (&literal)[N]) {
+    append(std::u16string_view(literal, N - 1));
+  }
+  [[gnu::always_inline]] void append(const ShortUnits& s) {
+    if (static_cast<std::size_t>(end_ - next_) < ShortUnits::kMax) [[unlikely]]
+      grow(ShortUnits::kMax);
+    std::copy_n(s.units, ShortUnits::kMax, next_);
+    next_ += s.size;
   }
   // Room for `n` more units written straight through the pointer; `commit` then takes the
   // units up to where writing stopped.

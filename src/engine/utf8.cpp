@@ -58,6 +58,19 @@ std::size_t decodeOne(const unsigned char* p, std::size_t n, std::size_t at, std
   return len;
 }
 
+// Any sequence, through the general path: the bytes used and the new end of the output. (The
+// write position is passed by value so that the fast loop can keep it in a register.)
+struct Decoded {
+  std::size_t used;
+  char16_t* w;
+};
+[[gnu::noinline]] Decoded decodeRare(const unsigned char* q, std::size_t n, std::size_t at,
+                                     char16_t* w) {
+  std::u16string units;
+  const std::size_t used = decodeOne(q, n, at, units);
+  return {used, std::copy(units.begin(), units.end(), w)};
+}
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -112,31 +125,33 @@ void Utf8Decoder::decodeBody(std::string_view bytes, std::u16string& out) {
   const std::size_t base = out.size();
   out.resize(base + n);
   char16_t* w = out.data() + base;
-  std::size_t i = 0;
+  const unsigned char* q = p;
+  const unsigned char* const end = p + n;
   try {
-  while (i < n) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      *w++ = b;
-      ++i;
-      continue;
+    while (q != end) {
+      const unsigned b = q[0];
+      if (b < 0x80) {
+        *w++ = static_cast<char16_t>(b);
+        ++q;
+        continue;
+      }
+      // Two-byte sequences (lead 0xC2-0xDF) cover the Armenian block: the common case.
+      if (b - 0xC2 < 0x1E && end - q >= 2 && isContinuation(q[1])) {
+        *w++ = static_cast<char16_t>(((b & 0x1F) << 6) | (q[1] & 0x3F));
+        q += 2;
+        continue;
+      }
+      const std::size_t at = offset_ + static_cast<std::size_t>(q - p);
+      const Decoded d = decodeRare(q, static_cast<std::size_t>(end - q), at, w);
+      const std::size_t used = d.used;
+      w = d.w;
+      if (used == 0) {  // cut by the end of the piece: keep the start for the next one
+        pendingCount_ = static_cast<std::size_t>(end - q);
+        std::memcpy(pending_, q, pendingCount_);
+        break;
+      }
+      q += used;
     }
-    // Two-byte sequences cover the Armenian block.
-    if (b >= 0xC2 && b <= 0xDF && i + 1 < n && isContinuation(p[i + 1])) {
-      *w++ = static_cast<char16_t>(((b & 0x1F) << 6) | (p[i + 1] & 0x3F));
-      i += 2;
-      continue;
-    }
-    std::u16string one;
-    const std::size_t used = decodeOne(p + i, n - i, offset_ + i, one);
-    if (used == 0) {
-      pendingCount_ = n - i;
-      std::memcpy(pending_, p + i, pendingCount_);
-      break;
-    }
-    for (char16_t u : one) *w++ = u;
-    i += used;
-  }
   } catch (...) {
     out.resize(base);  // nothing of a bad piece stays behind
     throw;

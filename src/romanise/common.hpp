@@ -17,8 +17,8 @@ using engine::UnitBuffer;
 
 // How a letter is written when no context rule applies: capital and small.
 struct Spelling {
-  std::u16string_view capital;
-  std::u16string_view small;
+  engine::ShortUnits capital;
+  engine::ShortUnits small;
 };
 // Indexed by letter, AYB to FEH.
 using LetterTable = std::array<Spelling, armenian::kLetterCount>;
