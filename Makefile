@@ -30,10 +30,15 @@ test: build
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
 
+# Opens the window; without a display, says so and points to the command.
 run: build
-	@echo 'Երևան, Հայաստան' | tee /dev/stderr | ./build/hyconv -f unicode -t armscii8 \
-	  | ./build/hyconv -f armscii8 -t unicode
-	@./build/hyconv --list
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display to open the window on; use the command instead, e.g. printf 'Երևան' | ./build/hyconv -f unicode -t iso9985"; \
+	elif [ ! -x ./build/gui/hyconv-gui ]; then \
+	  echo "hyconv-gui was not built (Qt 6 Widgets not found); use the command ./build/hyconv"; exit 1; \
+	else \
+	  ./build/gui/hyconv-gui; \
+	fi
 
 build-fuzz/fuzz/hyconv_fuzz: deps
 	cmake --preset fuzz
