@@ -15,6 +15,8 @@ using engine::Cursor;
 using engine::UnitBuffer;
 using romanise::LetterTable;
 using romanise::SignStyle;
+using romanise::yiwnAhead;
+using romanise::yiwnNext;
 
 // How each letter is written where no context rule applies. A capital letter capitalises only
 // the first unit of its spelling ("Kh", "Ts'"). ECH, VO and YIWN are written by their context
@@ -81,24 +83,6 @@ struct Mnemonic {
   static constexpr const LetterTable& kTable = kMnemonicLetters;
   static constexpr SignStyle kSigns{u':', false};
 };
-
-template <class Source>
-bool isYiwn(int unit, bool capital) {
-  const Glyph g = Source::decode(unit);
-  return g.is(YIWN) && g.capital == capital;
-}
-
-// ECH forms "ew" with a YIWN of either case as the next unit; a YIWN further on does not count.
-template <class Source>
-bool yiwnNext(Cursor c) {
-  return Source::decode(c.after()).is(YIWN);
-}
-
-// VO forms "u" with a YIWN as the next unit or the unit two after, whatever stands between.
-template <class Source>
-bool yiwnAhead(Cursor c, bool capital) {
-  return isYiwn<Source>(c.after(1), capital) || isYiwn<Source>(c.after(2), capital);
-}
 
 template <class Source>
 void writeEch(Cursor c, bool capital, UnitBuffer& out) {

@@ -13,6 +13,8 @@ using namespace armenian;
 using romanise::Cursor;
 using romanise::LetterTable;
 using romanise::UnitBuffer;
+using romanise::yiwnAhead;
+using romanise::yiwnNext;
 
 // Capital and small, letter by letter. ECH and VO are their plain forms; their context rules are
 // below.
@@ -67,23 +69,6 @@ bool isVowelLetter(int unit) {
     case AYB: case ECH: case EH: case ET: case INI: case VO: case YIWN: case OH: return true;
     default: return false;
   }
-}
-
-template <class Source>
-bool yiwnNext(Cursor c) {
-  return Source::decode(c.after(1)).is(YIWN);
-}
-
-template <class Source>
-bool isYiwn(int unit, bool capital) {
-  const Glyph g = Source::decode(unit);
-  return g.is(YIWN) && g.capital == capital;
-}
-
-// VO reads YIWN next or two after, so a mark may stand inside the digraph ("ո՞ւ").
-template <class Source>
-bool yiwnAhead(Cursor c, bool capital) {
-  return isYiwn<Source>(c.after(1), capital) || isYiwn<Source>(c.after(2), capital);
 }
 
 // Where ECH and the ligature take a "y": the first position, after a space or a line break, or

@@ -27,6 +27,19 @@ inline void writeLetter(UnitBuffer& out, const LetterTable& table, Glyph g) {
   out.append(g.capital ? table[g.letter].capital : table[g.letter].small);
 }
 
+// ECH joins a YIWN of either case only as the very next unit.
+template <class Source>
+bool yiwnNext(Cursor c) {
+  return Source::decode(c.after(1)).is(armenian::YIWN);
+}
+
+// VO joins a YIWN of the given case standing next or two after it, whatever is between them.
+template <class Source>
+bool yiwnAhead(Cursor c, bool capital) {
+  const auto isYiwn = [capital](Glyph g) { return g.is(armenian::YIWN) && g.capital == capital; };
+  return isYiwn(Source::decode(c.after(1))) || isYiwn(Source::decode(c.after(2)));
+}
+
 // Where the romanisations differ on signs.
 struct SignStyle {
   char16_t unicodeFullStop;  // what U+0589 writes (an ArmSCII-8 full stop always writes ".")

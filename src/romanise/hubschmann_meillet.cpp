@@ -12,6 +12,8 @@ using namespace armenian;
 using romanise::Cursor;
 using romanise::LetterTable;
 using romanise::UnitBuffer;
+using romanise::yiwnAhead;
+using romanise::yiwnNext;
 
 // Capital and small, letter by letter. ECH and VO are the plain forms; their context rules are
 // below.
@@ -61,23 +63,6 @@ constexpr std::u16string_view kLigature = u"ev";
 
 // The Armenian full stop in Unicode becomes ":", the question mark stays itself.
 constexpr romanise::SignStyle kSigns = {u':', true};
-
-template <class Source>
-bool isYiwn(int unit, bool capital) {
-  const Glyph g = Source::decode(unit);
-  return g.is(YIWN) && g.capital == capital;
-}
-
-template <class Source>
-bool yiwnNext(Cursor c) {
-  return Source::decode(c.after(1)).is(YIWN);
-}
-
-// VO reads YIWN next or two after, so a mark may stand inside the digraph ("ո՛ւ").
-template <class Source>
-bool yiwnAhead(Cursor c, bool capital) {
-  return isYiwn<Source>(c.after(1), capital) || isYiwn<Source>(c.after(2), capital);
-}
 
 // ECH before YIWN forms "Ev" or "ev"; the YIWN then writes nothing.
 template <class Source>

@@ -14,6 +14,8 @@ using engine::Cursor;
 using engine::UnitBuffer;
 using romanise::LetterTable;
 using romanise::SignStyle;
+using romanise::yiwnAhead;
+using romanise::yiwnNext;
 
 // Letters with a diacritic as precomposed Unicode letters. Unicode has no capital J with caron:
 // capital JHEH is the private-use U+E14B, the partner of "ǰ".
@@ -116,29 +118,6 @@ constexpr bool everyLetterSpelt(const LetterTable& t) {
 }
 static_assert(everyLetterSpelt(Precomposed::kLetters));
 static_assert(everyLetterSpelt(Mnemonic::kLetters));
-
-template <class Source>
-bool isYiwn(int unit) {
-  return Source::decode(unit).is(YIWN);
-}
-
-template <class Source>
-bool isYiwn(int unit, bool capital) {
-  const Glyph g = Source::decode(unit);
-  return g.is(YIWN) && g.capital == capital;
-}
-
-// ECH forms the digraph with a YIWN of either case right after it; a YIWN further on does not.
-template <class Source>
-bool yiwnNext(Cursor c) {
-  return isYiwn<Source>(c.after(1));
-}
-
-// VO forms the digraph with a YIWN of the given case next or two after, whatever stands between.
-template <class Source>
-bool yiwnAhead(Cursor c, bool capital) {
-  return isYiwn<Source>(c.after(1), capital) || isYiwn<Source>(c.after(2), capital);
-}
 
 template <class Source, class Scheme>
 void rules(Cursor c, UnitBuffer& out) {

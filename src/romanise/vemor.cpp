@@ -16,6 +16,8 @@ using namespace armenian;
 using engine::Cursor;
 using engine::UnitBuffer;
 using romanise::LetterTable;
+using romanise::yiwnAhead;
+using romanise::yiwnNext;
 
 // Letters written the same wherever they stand. ECH, VO and YIWN depend on their neighbours and
 // are written by the context rules below.
@@ -64,25 +66,6 @@ constexpr std::u16string_view kLigature = u"yev";  // ECH YIWN, wherever it stan
 
 // The Armenian full stop is written "."; the question mark is not written at all.
 constexpr romanise::SignStyle kSigns = {.unicodeFullStop = u'.', .keepsQuestionMark = false};
-
-template <class Source>
-bool isYiwn(int unit, bool capital) {
-  const Glyph g = Source::decode(unit);
-  return g.is(YIWN) && g.capital == capital;
-}
-
-// Only the unit right after ECH joins it.
-template <class Source>
-bool yiwnNext(const Cursor& c) {
-  return Source::decode(c.after()).is(YIWN);
-}
-
-// VO joins a YIWN of the given case in the next unit or the one after it, whatever stands
-// between.
-template <class Source>
-bool yiwnAhead(const Cursor& c, bool capital) {
-  return isYiwn<Source>(c.after(1), capital) || isYiwn<Source>(c.after(2), capital);
-}
 
 // Where small VO is written "vo": the first position, after a space, or on the second position
 // after a carriage return (the start of a line after CR LF). A lone LF or CR, or a tab, does not
