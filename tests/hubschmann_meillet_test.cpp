@@ -16,15 +16,8 @@ using test::run;
 using test::show;
 using test::units;
 
-struct Case {
-  std::u16string in;
-  std::u16string out;
-};
-
-void expectAll(engine::ConversionProcedure procedure, const std::vector<Case>& cases) {
-  for (const Case& c : cases)
-    EXPECT_EQ(show(run(procedure, c.in)), show(c.out)) << "input: " << show(c.in);
-}
+using test::Case;
+using test::expectAll;
 
 TEST(UnicodeToHubschmannMeillet, Letters) {
   expectAll(UnicodeToHubschmannMeillet,

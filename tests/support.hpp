@@ -1,6 +1,8 @@
 // Helpers shared by the tests: readable literals, running one procedure, the Armenian word list.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -50,6 +52,17 @@ inline std::string show(std::u16string_view text) {
 
 inline std::u16string run(engine::ConversionProcedure procedure, std::u16string_view text) {
   return engine::convertWhole(procedure, text);
+}
+
+// One row of a table of cases: an input and what the procedure must make of it.
+struct Case {
+  std::u16string in;
+  std::u16string out;
+};
+
+inline void expectAll(engine::ConversionProcedure procedure, const std::vector<Case>& cases) {
+  for (const Case& c : cases)
+    EXPECT_EQ(show(run(procedure, c.in)), show(c.out)) << "input: " << show(c.in);
 }
 
 // The words of the Armenian word list (Unicode, affix flags removed), or none if it is absent.

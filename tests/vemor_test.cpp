@@ -19,15 +19,8 @@ using test::show;
 using test::u16;
 using test::units;
 
-struct Case {
-  std::u16string input;
-  std::u16string expected;
-};
-
-void expectAll(engine::ConversionProcedure procedure, const std::vector<Case>& cases) {
-  for (const Case& c : cases)
-    EXPECT_EQ(show(run(procedure, c.input)), show(c.expected)) << "input: " << show(c.input);
-}
+using test::Case;
+using test::expectAll;
 
 // ---- Armenian to Latin ----
 
@@ -113,9 +106,9 @@ TEST(ArmSCII8ToVemor, WritesItsOwnCodes) {
 // The twins share one rule list: the same text in either encoding romanises alike.
 TEST(ArmSCII8ToVemor, AgreesWithTheUnicodeSource) {
   for (const Case& c : romanisationCases()) {
-    if (c.input.find_first_of(u"\t«»") != std::u16string::npos) continue;  // not in ArmSCII-8
-    const std::u16string armscii8 = run(UnicodeToArmSCII8, c.input);
-    EXPECT_EQ(show(run(ArmSCII8ToVemor, armscii8)), show(c.expected)) << show(c.input);
+    if (c.in.find_first_of(u"\t«»") != std::u16string::npos) continue;  // not in ArmSCII-8
+    const std::u16string armscii8 = run(UnicodeToArmSCII8, c.in);
+    EXPECT_EQ(show(run(ArmSCII8ToVemor, armscii8)), show(c.out)) << show(c.in);
   }
   for (const std::u16string& word : test::armenianWords())
     ASSERT_EQ(run(ArmSCII8ToVemor, run(UnicodeToArmSCII8, word)), run(UnicodeToVemor, word))
@@ -235,8 +228,8 @@ TEST(VemorToArmSCII8, WritesTheSameLettersInArmSCII8Codes) {
   EXPECT_EQ(show(run(VemorToArmSCII8, u"Yerevan")),
             show(units({0xBA, 0xE9, 0xBB, 0xF5, 0xB3, 0xDD})));
   for (const Case& c : reverseCases())
-    EXPECT_EQ(show(run(VemorToArmSCII8, c.input)), show(armscii8Letters(c.expected)))
-        << show(c.input);
+    EXPECT_EQ(show(run(VemorToArmSCII8, c.in)), show(armscii8Letters(c.out)))
+        << show(c.in);
 
   // Random text over the letters and marks that the context rules look at.
   const std::u16string alphabet = u"aeyvotchszdkgmpruEYVTOCHSZDKGMPRU' .:\r\n\t";
