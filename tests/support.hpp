@@ -17,10 +17,10 @@ namespace hyconv::test {
 // UTF-8 source text to UTF-16 units.
 inline std::u16string u16(std::string_view utf8) {
   engine::Utf8Decoder d;
-  std::u16string out;
+  engine::UnitBuffer out;
   d.decode(utf8, out);
   d.finish(out);
-  return out;
+  return out.take();
 }
 
 inline std::string u8(std::u16string_view units) {

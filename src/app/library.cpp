@@ -138,12 +138,11 @@ struct ByteStreamConverter::State {
 
   // Decodes straight into the streamer's window: one unit per ArmSCII-8 byte, or UTF-8.
   void decode(std::string_view bytes) {
-    std::u16string& window = streamer.window();
+    engine::UnitBuffer& window = streamer.window();
     if (!bytesIn) return decoder.decode(bytes, window);
-    const std::size_t base = window.size();
-    window.resize(base + bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      window[base + i] = static_cast<unsigned char>(bytes[i]);
+    char16_t* w = window.claim(bytes.size());
+    for (char b : bytes) *w++ = static_cast<unsigned char>(b);
+    window.commit(w);
   }
   void emit(std::string& out) {
     const std::u16string_view units = buffer.view();

@@ -134,6 +134,12 @@ class UnitBuffer {
     return out;
   }
   void clear() { next_ = data_.get(); }
+  // Drops the first `n` units, keeping the rest.
+  void dropFront(std::size_t n) {
+    const std::size_t rest = count() - n;
+    std::copy_n(data_.get() + n, rest, data_.get());
+    next_ = data_.get() + rest;
+  }
 
  private:
   std::unique_ptr<char16_t[]> data_;

@@ -20,7 +20,7 @@ class Streamer {
     convertReady(out);
   }
   // For a caller that decodes straight into the window: append units to it, then convertReady.
-  std::u16string& window() { return window_; }
+  UnitBuffer& window() { return window_; }
   // Converts every position whose following units have all arrived.
   void convertReady(UnitBuffer& out);
   // Converts the rest: the positions whose following units are now known to be outside the text.
@@ -28,7 +28,7 @@ class Streamer {
 
  private:
   ConversionProcedure procedure_;
-  std::u16string window_;  // history, then units not yet converted
+  UnitBuffer window_;     // history, then units not yet converted
   std::size_t next_ = 0;   // index in window_ of the next position to convert
 };
 

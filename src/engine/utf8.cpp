@@ -1,6 +1,7 @@
 #include "engine/utf8.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "hyconv/hyconv.hpp"
@@ -31,44 +32,47 @@ constexpr bool secondByteFits(unsigned char lead, unsigned char b) {
 
 constexpr bool isContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-void appendCodePoint(char32_t cp, std::u16string& out) {
+char16_t* writeCodePoint(char32_t cp, char16_t* w) {
   if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
+    *w++ = static_cast<char16_t>(cp);
   } else {
     cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    *w++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+    *w++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
   }
+  return w;
 }
 
-// Decodes one sequence starting at p (n bytes available, p[0] at input offset `at`). Returns the
-// bytes used, or 0 if the bytes end before the sequence does (and are a valid prefix of one).
-std::size_t decodeOne(const unsigned char* p, std::size_t n, std::size_t at, std::u16string& out) {
+// What decoding one sequence did: the bytes used (0 if the bytes end before the sequence does,
+// being a valid start of one) and the new end of the output.
+struct Decoded {
+  std::size_t used;
+  char16_t* w;
+};
+
+// Decodes one sequence starting at p (n bytes available, p[0] at input offset `at`) into `w`,
+// which has room for two units. Out of line: the fast loop keeps its write position in a
+// register and passes it by value.
+[[gnu::noinline]] Decoded decodeOne(const unsigned char* p, std::size_t n, std::size_t at,
+                                    char16_t* w) {
   const unsigned char lead = p[0];
   const std::size_t len = sequenceLength(lead);
   if (len == 0) throw InvalidUtf8(at);
   for (std::size_t i = 1; i < len; ++i) {
-    if (i >= n) return 0;
+    if (i >= n) return {0, w};
     const bool fits = i == 1 ? secondByteFits(lead, p[1]) : isContinuation(p[i]);
     if (!fits) throw InvalidUtf8(at);
   }
   char32_t cp = len == 1 ? lead : lead & (0xFF >> (len + 1));
   for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (p[i] & 0x3F);
-  appendCodePoint(cp, out);
-  return len;
+  return {len, writeCodePoint(cp, w)};
 }
 
-// Any sequence, through the general path: the bytes used and the new end of the output. (The
-// write position is passed by value so that the fast loop can keep it in a register.)
-struct Decoded {
-  std::size_t used;
-  char16_t* w;
-};
-[[gnu::noinline]] Decoded decodeRare(const unsigned char* q, std::size_t n, std::size_t at,
-                                     char16_t* w) {
-  std::u16string units;
-  const std::size_t used = decodeOne(q, n, at, units);
-  return {used, std::copy(units.begin(), units.end(), w)};
+// Whether eight bytes are all ASCII.
+bool allAscii(const unsigned char* q) {
+  std::uint64_t v;
+  std::memcpy(&v, q, sizeof v);
+  return (v & 0x8080808080808080u) == 0;
 }
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -89,7 +93,7 @@ char* writeSurrogates(char* w, char16_t u, char16_t next) {
 
 }  // namespace
 
-void Utf8Decoder::decode(std::string_view bytes, std::u16string& out) {
+void Utf8Decoder::decode(std::string_view bytes, UnitBuffer& out) {
   if (!started_) {
     const std::size_t take = std::min(kByteOrderMark.size() - head_.size(), bytes.size());
     head_.append(bytes.substr(0, take));
@@ -105,7 +109,7 @@ void Utf8Decoder::decode(std::string_view bytes, std::u16string& out) {
   decodeBody(bytes, out);
 }
 
-void Utf8Decoder::decodeBody(std::string_view bytes, std::u16string& out) {
+void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t n = bytes.size();
 
@@ -116,51 +120,52 @@ void Utf8Decoder::decodeBody(std::string_view bytes, std::u16string& out) {
       pending_[pendingCount_++] = *p++;
       --n;
       ++offset_;
-      if (decodeOne(pending_, pendingCount_, at, out) > 0) pendingCount_ = 0;
+      const Decoded d = decodeOne(pending_, pendingCount_, at, out.claim(2));
+      if (d.used > 0) {
+        out.commit(d.w);
+        pendingCount_ = 0;
+      }
     }
     if (pendingCount_ > 0) return;
   }
 
-  // At most one unit per byte: write in place, then cut to what was written.
-  const std::size_t base = out.size();
-  out.resize(base + n);
-  char16_t* w = out.data() + base;
+  // At most one unit per byte: write in place; a bad sequence commits nothing of this piece.
+  char16_t* w = out.claim(n + 2);
   const unsigned char* q = p;
   const unsigned char* const end = p + n;
-  try {
-    while (q != end) {
-      const unsigned b = q[0];
-      if (b < 0x80) {
-        *w++ = static_cast<char16_t>(b);
-        ++q;
-        continue;
+  while (q != end) {
+    const unsigned b = q[0];
+    if (b < 0x80) {
+      // Latin text: eight ASCII bytes at a time.
+      while (end - q >= 8 && allAscii(q)) {
+        for (int i = 0; i < 8; ++i) w[i] = q[i];
+        w += 8;
+        q += 8;
       }
-      // Two-byte sequences (lead 0xC2-0xDF) cover the Armenian block: the common case.
-      if (b - 0xC2 < 0x1E && end - q >= 2 && isContinuation(q[1])) {
-        *w++ = static_cast<char16_t>(((b & 0x1F) << 6) | (q[1] & 0x3F));
-        q += 2;
-        continue;
-      }
-      const std::size_t at = offset_ + static_cast<std::size_t>(q - p);
-      const Decoded d = decodeRare(q, static_cast<std::size_t>(end - q), at, w);
-      const std::size_t used = d.used;
-      w = d.w;
-      if (used == 0) {  // cut by the end of the piece: keep the start for the next one
-        pendingCount_ = static_cast<std::size_t>(end - q);
-        std::memcpy(pending_, q, pendingCount_);
-        break;
-      }
-      q += used;
+      if (q != end && q[0] < 0x80) *w++ = *q++;
+      continue;
     }
-  } catch (...) {
-    out.resize(base);  // nothing of a bad piece stays behind
-    throw;
+    // Two-byte sequences (lead 0xC2-0xDF) cover the Armenian block: the common case.
+    if (b - 0xC2 < 0x1E && end - q >= 2 && isContinuation(q[1])) {
+      *w++ = static_cast<char16_t>(((b & 0x1F) << 6) | (q[1] & 0x3F));
+      q += 2;
+      continue;
+    }
+    const std::size_t at = offset_ + static_cast<std::size_t>(q - p);
+    const Decoded d = decodeOne(q, static_cast<std::size_t>(end - q), at, w);
+    if (d.used == 0) {  // cut by the end of the piece: keep the start for the next one
+      pendingCount_ = static_cast<std::size_t>(end - q);
+      std::memcpy(pending_, q, pendingCount_);
+      break;
+    }
+    w = d.w;
+    q += d.used;
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
+  out.commit(w);
   offset_ += n;
 }
 
-void Utf8Decoder::finish(std::u16string& out) {
+void Utf8Decoder::finish(UnitBuffer& out) {
   if (!started_) {
     started_ = true;
     if (head_ != kByteOrderMark) decodeBody(head_, out);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/engine.hpp"
+
 namespace hyconv::engine {
 
 // Decodes UTF-8 that may arrive in pieces; a sequence may be cut anywhere. A byte order mark at
@@ -13,9 +15,9 @@ namespace hyconv::engine {
 // first ill-formed sequence.
 class Utf8Decoder {
  public:
-  void decode(std::string_view bytes, std::u16string& out);
+  void decode(std::string_view bytes, UnitBuffer& out);
   // Ends the text; throws if it ended inside a sequence. The decoder is then ready for a new text.
-  void finish(std::u16string& out);
+  void finish(UnitBuffer& out);
 
  private:
   std::size_t offset_ = 0;  // bytes taken so far, pending ones included
@@ -24,7 +26,7 @@ class Utf8Decoder {
   std::string head_;      // the text's first bytes, until it is known whether they are a BOM
   bool started_ = false;  // past the place where a byte order mark may stand
 
-  void decodeBody(std::string_view bytes, std::u16string& out);
+  void decodeBody(std::string_view bytes, UnitBuffer& out);
 };
 
 // Appends the UTF-8 form of UTF-16 units. A surrogate pair becomes one four-byte character; the
