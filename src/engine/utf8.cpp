@@ -68,6 +68,9 @@ struct Decoded {
   return {len, writeCodePoint(cp, w)};
 }
 
+// Two bytes, the first in the low half.
+unsigned load16(const unsigned char* q) { return q[0] | (q[1] << 8); }
+
 // Whether eight bytes are all ASCII.
 bool allAscii(const unsigned char* q) {
   std::uint64_t v;
@@ -134,21 +137,28 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
   const unsigned char* q = p;
   const unsigned char* const end = p + n;
   while (q != end) {
-    const unsigned b = q[0];
-    if (b < 0x80) {
-      // Latin text: eight ASCII bytes at a time.
-      while (end - q >= 8 && allAscii(q)) {
-        for (int i = 0; i < 8; ++i) w[i] = q[i];
-        w += 8;
-        q += 8;
+    if (end - q >= 2) {
+      const unsigned v = load16(q);  // q[0] in the low byte
+      if ((v & 0x80) == 0) {
+        // Latin text: eight ASCII bytes at a time while they last.
+        if ((v & 0x8000) == 0)
+          while (end - q >= 8 && allAscii(q)) {
+            for (int i = 0; i < 8; ++i) w[i] = q[i];
+            w += 8;
+            q += 8;
+          }
+        if (q != end && q[0] < 0x80) *w++ = *q++;
+        continue;
       }
-      if (q != end && q[0] < 0x80) *w++ = *q++;
-      continue;
-    }
-    // Two-byte sequences (lead 0xC2-0xDF) cover the Armenian block: the common case.
-    if (b - 0xC2 < 0x1E && end - q >= 2 && isContinuation(q[1])) {
-      *w++ = static_cast<char16_t>(((b & 0x1F) << 6) | (q[1] & 0x3F));
-      q += 2;
+      // A two-byte sequence (lead 0xC2-0xDF, then a continuation byte) covers the Armenian
+      // block: the common case.
+      if ((v & 0xC0E0) == 0x80C0 && (v & 0x1E) != 0) {
+        *w++ = static_cast<char16_t>(((v & 0x1F) << 6) | ((v >> 8) & 0x3F));
+        q += 2;
+        continue;
+      }
+    } else if (q[0] < 0x80) {
+      *w++ = *q++;
       continue;
     }
     const std::size_t at = offset_ + static_cast<std::size_t>(q - p);

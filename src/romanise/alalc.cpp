@@ -106,8 +106,13 @@ void writeVo(Cursor c, bool capital, UnitBuffer& out) {
   }
 }
 
+constexpr engine::ShortUnits kLigature = u"ew";
+
 template <class Source, class Form>
 void rules(Cursor c, UnitBuffer& out) {
+  // Units whose output needs no context take the shortcut; the rules below decide the rest.
+  static constexpr romanise::PlainTable<Source> kPlain(Form::kTable, &kLigature, Form::kSigns);
+  if (kPlain.write(c.unit(), out)) return;
   const Glyph g = Source::decode(c.unit());
   if (g.isLetter()) {
     switch (g.letter) {
@@ -117,7 +122,7 @@ void rules(Cursor c, UnitBuffer& out) {
       default: romanise::writeLetter(out, Form::kTable, g); break;
     }
   } else if (g.isLigature()) {
-    out.append(u"ew");
+    out.append(kLigature);
   } else {
     romanise::writeSign<Source>(c.unit(), out, Form::kSigns);
   }

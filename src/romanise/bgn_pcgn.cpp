@@ -120,6 +120,9 @@ void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
 // can hold at a position; YIWN's row writes nothing.
 template <class Source>
 void rules(Cursor c, UnitBuffer& out) {
+  // Units whose output needs no context take the shortcut; the rules below decide the rest.
+  static constexpr romanise::PlainTable<Source> kPlain(kLetters, nullptr, kSigns);
+  if (kPlain.write(c.unit(), out)) return;
   const Glyph g = Source::decode(c.unit());
   if (g.isLigature()) {
     writeLigature<Source>(c, out);

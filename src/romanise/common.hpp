@@ -48,47 +48,96 @@ struct SignStyle {
 
 inline constexpr char16_t kAbbreviationOut = 0x0098;  // the one unit written for the mark
 
-// Every unit that is neither a letter nor the ligature. The ASCII range is copied except that "."
-// and ":" change places (":" being how the Armenian full stop is typed in ArmSCII-8 text);
-// Armenian signs become ASCII signs; anything else writes nothing.
+// Every unit that is neither a letter nor the ligature writes at most one unit: this one, or
+// nothing (kNoUnit). The ASCII range is copied except that "." and ":" change places (":" being
+// how the Armenian full stop is typed in ArmSCII-8 text); Armenian signs become ASCII signs;
+// anything else writes nothing.
 template <class Source>
-void writeSign(int unit, UnitBuffer& out, SignStyle style) {
+constexpr int signOutput(int unit, SignStyle style) {
   namespace a = armenian;
-  if (unit >= 0x20 && unit <= 0x7E) {
-    out.AppendUnit(unit == u'.' ? u':' : unit == u':' ? u'.' : static_cast<char16_t>(unit));
-    return;
-  }
-  if (engine::copyLineBreak(unit, out)) return;
+  if (unit >= 0x20 && unit <= 0x7E) return unit == u'.' ? u':' : unit == u':' ? u'.' : unit;
+  if (unit == u'\n' || unit == u'\r') return unit;
   if constexpr (Source::kIsArmSCII8) {
     switch (unit) {
-      case a::armscii8::kFullStop: out.AppendUnit(u'.'); break;
-      case a::armscii8::kDot: out.AppendUnit(u':'); break;
-      case a::armscii8::kComma: out.AppendUnit(u'`'); break;
-      case a::armscii8::kAsciiComma: out.AppendUnit(u','); break;
-      case a::armscii8::kGuillemetOpen: out.AppendUnit(u'«'); break;
-      case a::armscii8::kGuillemetClose: out.AppendUnit(u'»'); break;
+      case a::armscii8::kFullStop: return u'.';
+      case a::armscii8::kDot: return u':';
+      case a::armscii8::kComma: return u'`';
+      case a::armscii8::kAsciiComma: return u',';
+      case a::armscii8::kGuillemetOpen: return u'«';
+      case a::armscii8::kGuillemetClose: return u'»';
       case a::armscii8::kAbbreviationMark:
-      case a::armscii8::kAbbreviationMarkAlt: out.AppendUnit(kAbbreviationOut); break;
-      case a::armscii8::kExclamationMark: out.AppendUnit(u'~'); break;
+      case a::armscii8::kAbbreviationMarkAlt: return kAbbreviationOut;
+      case a::armscii8::kExclamationMark: return u'~';
       case a::armscii8::kQuestionMark:
-        if (style.keepsQuestionMark) out.AppendUnit(a::kQuestionMark);
-        break;
-      default: break;
+        return style.keepsQuestionMark ? a::kQuestionMark : engine::kNoUnit;
+      default: return engine::kNoUnit;
     }
   } else {
     switch (unit) {
-      case a::kFullStop: out.AppendUnit(style.unicodeFullStop); break;
-      case a::kComma: out.AppendUnit(u'`'); break;
-      case a::kAbbreviationMark: out.AppendUnit(kAbbreviationOut); break;
-      case a::kExclamationMark: out.AppendUnit(u'~'); break;
-      case a::kQuestionMark:
-        if (style.keepsQuestionMark) out.AppendUnit(a::kQuestionMark);
-        break;
+      case a::kFullStop: return style.unicodeFullStop;
+      case a::kComma: return u'`';
+      case a::kAbbreviationMark: return kAbbreviationOut;
+      case a::kExclamationMark: return u'~';
+      case a::kQuestionMark: return style.keepsQuestionMark ? a::kQuestionMark : engine::kNoUnit;
       case u'«':
-      case u'»': out.AppendUnit(static_cast<char16_t>(unit)); break;
-      default: break;
+      case u'»': return unit;
+      default: return engine::kNoUnit;
     }
   }
 }
+
+template <class Source>
+void writeSign(int unit, UnitBuffer& out, SignStyle style) {
+  const int written = signOutput<Source>(unit, style);
+  if (written != engine::kNoUnit) out.AppendUnit(static_cast<char16_t>(written));
+}
+
+// A shortcut through a scheme's rules: for every unit a source can hold, what the unit writes
+// when its output does not depend on its neighbours, compiled once from the scheme's letter
+// table, ligature and signs. ECH, VO and YIWN (and the ligature, where a scheme's rules decide
+// it) are left to the scheme's context rules.
+template <class Source>
+class PlainTable {
+ public:
+  // Every unit beyond these writes nothing from this source, in every romanisation.
+  static constexpr std::size_t kSize = Source::kIsArmSCII8 ? 0x100 : 0x590;
+
+  // `ligature` is null where the scheme's rules write the ligature.
+  constexpr PlainTable(const LetterTable& letters, const engine::ShortUnits* ligature,
+                       SignStyle style) {
+    for (std::size_t u = 0; u < kSize; ++u) {
+      Row& row = rows_[u];
+      row = Row{};  // spelt out: the compiler does not keep default members in a constant table
+      const Glyph g = Source::decode(static_cast<int>(u));
+      if (g.is(armenian::ECH) || g.is(armenian::VO) || g.is(armenian::YIWN) ||
+          (g.isLigature() && ligature == nullptr)) {
+        row.contextual = true;
+      } else if (g.isLigature()) {
+        row.units = *ligature;
+      } else if (g.isLetter()) {
+        row.units = g.capital ? letters[g.letter].capital : letters[g.letter].small;
+      } else if (const int w = signOutput<Source>(static_cast<int>(u), style); w != engine::kNoUnit) {
+        row.units.units[0] = static_cast<char16_t>(w);
+        row.units.size = 1;
+      }
+    }
+  }
+
+  // Writes the unit's output and returns true, or returns false where the context rules decide.
+  [[gnu::always_inline]] bool write(int unit, UnitBuffer& out) const {
+    if (static_cast<std::size_t>(unit) >= kSize) return true;
+    const Row& row = rows_[static_cast<std::size_t>(unit)];
+    if (row.contextual) return false;
+    out.append(row.units);
+    return true;
+  }
+
+ private:
+  struct Row {
+    engine::ShortUnits units;
+    bool contextual = false;
+  };
+  std::array<Row, kSize> rows_{};
+};
 
 }  // namespace hyconv::romanise

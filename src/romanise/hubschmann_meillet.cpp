@@ -59,7 +59,7 @@ constexpr LetterTable kLetters = {{
 }};
 
 // The ligature ECH YIWN, wherever it stands.
-constexpr std::u16string_view kLigature = u"ev";
+constexpr engine::ShortUnits kLigature = u"ev";
 
 // The Armenian full stop in Unicode becomes ":", the question mark stays itself.
 constexpr romanise::SignStyle kSigns = {u':', true};
@@ -86,6 +86,9 @@ void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
 // can hold at a position; YIWN's row writes nothing.
 template <class Source>
 void rules(Cursor c, UnitBuffer& out) {
+  // Units whose output needs no context take the shortcut; the rules below decide the rest.
+  static constexpr romanise::PlainTable<Source> kPlain(kLetters, &kLigature, kSigns);
+  if (kPlain.write(c.unit(), out)) return;
   const Glyph g = Source::decode(c.unit());
   if (g.isLigature()) {
     out.append(kLigature);

@@ -119,13 +119,18 @@ constexpr bool everyLetterSpelt(const LetterTable& t) {
 static_assert(everyLetterSpelt(Precomposed::kLetters));
 static_assert(everyLetterSpelt(Mnemonic::kLetters));
 
+constexpr engine::ShortUnits kLigature = u"ew";  // the digraph ECH YIWN in one unit
+
 template <class Source, class Scheme>
 void rules(Cursor c, UnitBuffer& out) {
+  // Units whose output needs no context take the shortcut; the rules below decide the rest.
+  static constexpr romanise::PlainTable<Source> kPlain(Scheme::kLetters, &kLigature, Scheme::kSigns);
+  if (kPlain.write(c.unit(), out)) return;
   const int unit = c.unit();
   const Glyph g = Source::decode(unit);
 
   if (g.isLigature()) {  // the ligature ECH YIWN is the digraph in one unit
-    out.append(u"ew");
+    out.append(kLigature);
     return;
   }
   if (!g.isLetter()) {

@@ -62,7 +62,7 @@ constexpr LetterTable kLetters = {{
     /* FEH  */ {u"F", u"f"},
 }};
 
-constexpr std::u16string_view kLigature = u"yev";  // ECH YIWN, wherever it stands
+constexpr engine::ShortUnits kLigature = u"yev";  // ECH YIWN, wherever it stands
 
 // The Armenian full stop is written "."; the question mark is not written at all.
 constexpr romanise::SignStyle kSigns = {.unicodeFullStop = u'.', .keepsQuestionMark = false};
@@ -107,6 +107,9 @@ void writeSmallVo(const Cursor& c, UnitBuffer& out) {
 
 template <class Source>
 void rules(Cursor c, UnitBuffer& out) {
+  // Units whose output needs no context take the shortcut; the rules below decide the rest.
+  static constexpr romanise::PlainTable<Source> kPlain(kLetters, &kLigature, kSigns);
+  if (kPlain.write(c.unit(), out)) return;
   const Glyph g = Source::decode(c.unit());
   if (g.isLigature()) {
     out.append(kLigature);
