@@ -1,6 +1,7 @@
 #include "engine/utf8.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -71,6 +72,52 @@ struct Decoded {
 // Two bytes, the first in the low half.
 unsigned load16(const unsigned char* q) { return q[0] | (q[1] << 8); }
 
+// With the four lanes of 16 bits in a word, whether every lane is non-zero.
+constexpr bool everyLaneNonZero(std::uint64_t lanes) {  // each lane below 0x8000
+  constexpr std::uint64_t kHigh = 0x8000800080008000u;
+  return ((lanes + 0x7FFF7FFF7FFF7FFFu) & kHigh) == kHigh;
+}
+
+// Decodes eight bytes that are four two-byte sequences (lead 0xC2-0xDF, continuation) into
+// four units at once; returns false, writing nothing, for any other eight bytes.
+bool decodeFourPairs(const unsigned char* q, char16_t* w) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t x;
+  std::memcpy(&x, q, sizeof x);  // pair k: lead in bits 16k..16k+7, continuation above it
+  if ((x & 0xC0E0C0E0C0E0C0E0u) != 0x80C080C080C080C0u) return false;
+  if (!everyLaneNonZero(x & 0x001E001E001E001Eu)) return false;  // leads 0xC0, 0xC1: overlong
+  const std::uint64_t units = ((x & 0x001F001F001F001Fu) << 6) | ((x >> 8) & 0x003F003F003F003Fu);
+  std::memcpy(w, &units, sizeof units);
+  return true;
+}
+
+// Encodes four units of U+0080-U+07FF (the Armenian block among them) into eight bytes at
+// once; returns false, writing nothing, for any other four units.
+bool encodeFourPairs(const char16_t* p, char* w) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t u;
+  std::memcpy(&u, p, sizeof u);
+  if ((u & 0xF800F800F800F800u) != 0) return false;                // some unit from U+0800 up
+  if (!everyLaneNonZero(u & 0x0780078007800780u)) return false;   // some unit below U+0080
+  const std::uint64_t bytes =
+      0x80C080C080C080C0u | ((u >> 6) & 0x001F001F001F001Fu) | ((u & 0x003F003F003F003Fu) << 8);
+  std::memcpy(w, &bytes, sizeof bytes);
+  return true;
+}
+
+// Encodes four ASCII units into four bytes at once; returns false, writing nothing, otherwise.
+bool encodeFourAscii(const char16_t* p, char* w) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t u;
+  std::memcpy(&u, p, sizeof u);
+  if ((u & 0xFF80FF80FF80FF80u) != 0) return false;
+  const std::uint32_t bytes = static_cast<std::uint32_t>((u & 0xFF) | ((u >> 8) & 0xFF00) |
+                                                         ((u >> 16) & 0xFF0000) |
+                                                         ((u >> 24) & 0xFF000000));
+  std::memcpy(w, &bytes, sizeof bytes);
+  return true;
+}
+
 // Whether eight bytes are all ASCII.
 bool allAscii(const unsigned char* q) {
   std::uint64_t v;
@@ -137,30 +184,33 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
   const unsigned char* q = p;
   const unsigned char* const end = p + n;
   while (q != end) {
+    if (q[0] < 0x80) {
+      // Latin text: eight ASCII bytes at a time while they last.
+      while (end - q >= 8 && allAscii(q)) {
+        for (int i = 0; i < 8; ++i) w[i] = q[i];
+        w += 8;
+        q += 8;
+      }
+      if (q != end && q[0] < 0x80) *w++ = *q++;
+      continue;
+    }
+    // Armenian words: four two-byte sequences at a time while they last.
+    while (end - q >= 8 && decodeFourPairs(q, w)) {
+      q += 8;
+      w += 4;
+    }
+    if (q == end) break;
+    // A two-byte sequence (lead 0xC2-0xDF, then a continuation byte) covers the Armenian
+    // block: the common case.
     if (end - q >= 2) {
       const unsigned v = load16(q);  // q[0] in the low byte
-      if ((v & 0x80) == 0) {
-        // Latin text: eight ASCII bytes at a time while they last.
-        if ((v & 0x8000) == 0)
-          while (end - q >= 8 && allAscii(q)) {
-            for (int i = 0; i < 8; ++i) w[i] = q[i];
-            w += 8;
-            q += 8;
-          }
-        if (q != end && q[0] < 0x80) *w++ = *q++;
-        continue;
-      }
-      // A two-byte sequence (lead 0xC2-0xDF, then a continuation byte) covers the Armenian
-      // block: the common case.
       if ((v & 0xC0E0) == 0x80C0 && (v & 0x1E) != 0) {
         *w++ = static_cast<char16_t>(((v & 0x1F) << 6) | ((v >> 8) & 0x3F));
         q += 2;
         continue;
       }
-    } else if (q[0] < 0x80) {
-      *w++ = *q++;
-      continue;
     }
+    if (q[0] < 0x80) continue;  // the pairs above ended at ASCII
     const std::size_t at = offset_ + static_cast<std::size_t>(q - p);
     const Decoded d = decodeOne(q, static_cast<std::size_t>(end - q), at, w);
     if (d.used == 0) {  // cut by the end of the piece: keep the start for the next one
@@ -199,6 +249,21 @@ void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
     high_ = 0;
   }
   while (p != end) {
+    if (*p < 0x80) {
+      // Latin text: four units at a time while they last.
+      while (end - p >= 4 && encodeFourAscii(p, w)) {
+        p += 4;
+        w += 4;
+      }
+      if (p != end && *p < 0x80) *w++ = static_cast<char>(*p++);
+      continue;
+    }
+    // Armenian text: four units at a time while they last.
+    while (end - p >= 4 && encodeFourPairs(p, w)) {
+      p += 4;
+      w += 8;
+    }
+    if (p == end) break;
     const char16_t u = *p++;
     if (u < 0x80) {
       *w++ = static_cast<char>(u);
