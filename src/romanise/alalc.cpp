@@ -110,9 +110,6 @@ constexpr engine::ShortUnits kLigature = u"ew";
 
 template <class Source, class Form>
 void rules(Cursor c, UnitBuffer& out) {
-  // Units whose output needs no context take the shortcut; the rules below decide the rest.
-  static constexpr romanise::PlainTable<Source> kPlain(Form::kTable, &kLigature, Form::kSigns);
-  if (kPlain.write(c.unit(), out)) return;
   const Glyph g = Source::decode(c.unit());
   if (g.isLetter()) {
     switch (g.letter) {
@@ -128,26 +125,34 @@ void rules(Cursor c, UnitBuffer& out) {
   }
 }
 
+// Units that need no context take this shortcut past the rule list.
+template <class Source, class Form>
+constexpr romanise::PlainTable<Source> kPlain(Form::kTable, &kLigature, Form::kSigns);
+
 }  // namespace
 
 void ArmSCII8ToALALC(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                      engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Source, Precomposed>>(in, begin, end, out);
+  romanise::walk<rules<ArmSCII8Source, Precomposed>>(kPlain<ArmSCII8Source, Precomposed>, in, begin,
+                                                     end, out);
 }
 
 void UnicodeToALALC(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeSource, Precomposed>>(in, begin, end, out);
+  romanise::walk<rules<UnicodeSource, Precomposed>>(kPlain<UnicodeSource, Precomposed>, in, begin,
+                                                    end, out);
 }
 
 void ArmSCII8ToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                             engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Source, Mnemonic>>(in, begin, end, out);
+  romanise::walk<rules<ArmSCII8Source, Mnemonic>>(kPlain<ArmSCII8Source, Mnemonic>, in, begin, end,
+                                                  out);
 }
 
 void UnicodeToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                            engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeSource, Mnemonic>>(in, begin, end, out);
+  romanise::walk<rules<UnicodeSource, Mnemonic>>(kPlain<UnicodeSource, Mnemonic>, in, begin, end,
+                                                 out);
 }
 
 }  // namespace hyconv

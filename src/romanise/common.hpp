@@ -92,10 +92,10 @@ void writeSign(int unit, UnitBuffer& out, SignStyle style) {
   if (written != engine::kNoUnit) out.AppendUnit(static_cast<char16_t>(written));
 }
 
-// A shortcut through a scheme's rules: for every unit a source can hold, what the unit writes
+// A shortcut past a scheme's rule list: for every unit a source can hold, what the unit writes
 // when its output does not depend on its neighbours, compiled once from the scheme's letter
-// table, ligature and signs. ECH, VO and YIWN (and the ligature, where a scheme's rules decide
-// it) are left to the scheme's context rules.
+// table, ligature and signs; the rule list gives the same. ECH, VO and YIWN (and the ligature,
+// where a scheme's rules decide it) are left to the rule list.
 template <class Source>
 class PlainTable {
  public:
@@ -116,20 +116,29 @@ class PlainTable {
         row.units = *ligature;
       } else if (g.isLetter()) {
         row.units = g.capital ? letters[g.letter].capital : letters[g.letter].small;
-      } else if (const int w = signOutput<Source>(static_cast<int>(u), style); w != engine::kNoUnit) {
+      } else if (const int w = signOutput<Source>(static_cast<int>(u), style);
+                 w != engine::kNoUnit) {
         row.units.units[0] = static_cast<char16_t>(w);
         row.units.size = 1;
       }
     }
   }
 
-  // Writes the unit's output and returns true, or returns false where the context rules decide.
-  [[gnu::always_inline]] bool write(int unit, UnitBuffer& out) const {
-    if (static_cast<std::size_t>(unit) >= kSize) return true;
-    const Row& row = rows_[static_cast<std::size_t>(unit)];
-    if (row.contextual) return false;
-    out.append(row.units);
-    return true;
+  // Writes the units from `p` on for as long as they need no context, and returns the position
+  // of the first one that does (or `end`). A tight loop: most text is such units.
+  std::ptrdiff_t writeRun(const engine::Input& in, std::ptrdiff_t p, std::ptrdiff_t end,
+                          UnitBuffer& out) const {
+    char16_t* w = out.claim(engine::ShortUnits::kMax * static_cast<std::size_t>(end - p));
+    for (; p < end; ++p) {
+      const auto unit = static_cast<std::size_t>(in.inside(p));
+      if (unit >= kSize) continue;
+      const Row& row = rows_[unit];
+      if (row.contextual) break;
+      std::copy_n(row.units.units, engine::ShortUnits::kMax, w);
+      w += row.units.size;
+    }
+    out.commit(w);
+    return p;
   }
 
  private:
@@ -139,5 +148,16 @@ class PlainTable {
   };
   std::array<Row, kSize> rows_{};
 };
+
+// The walk of a romanisation: runs of units that need no context go through the shortcut, and
+// the scheme's rule list is evaluated at every other position.
+template <auto Rules, class Source>
+void walk(const PlainTable<Source>& plain, const engine::Input& in, std::ptrdiff_t begin,
+          std::ptrdiff_t end, UnitBuffer& out) {
+  for (std::ptrdiff_t p = begin; p < end;) {
+    p = plain.writeRun(in, p, end, out);
+    if (p < end) Rules(Cursor(in, p++), out);
+  }
+}
 
 }  // namespace hyconv::romanise

@@ -86,9 +86,6 @@ void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
 // can hold at a position; YIWN's row writes nothing.
 template <class Source>
 void rules(Cursor c, UnitBuffer& out) {
-  // Units whose output needs no context take the shortcut; the rules below decide the rest.
-  static constexpr romanise::PlainTable<Source> kPlain(kLetters, &kLigature, kSigns);
-  if (kPlain.write(c.unit(), out)) return;
   const Glyph g = Source::decode(c.unit());
   if (g.isLigature()) {
     out.append(kLigature);
@@ -103,16 +100,20 @@ void rules(Cursor c, UnitBuffer& out) {
   }
 }
 
+// Units that need no context take this shortcut past the rule list.
+template <class Source>
+constexpr romanise::PlainTable<Source> kPlain(kLetters, &kLigature, kSigns);
+
 }  // namespace
 
 void ArmSCII8ToHubschmannMeillet(const engine::Input& in, std::ptrdiff_t begin,
                                  std::ptrdiff_t end, engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Source>>(in, begin, end, out);
+  romanise::walk<rules<ArmSCII8Source>>(kPlain<ArmSCII8Source>, in, begin, end, out);
 }
 
 void UnicodeToHubschmannMeillet(const engine::Input& in, std::ptrdiff_t begin,
                                 std::ptrdiff_t end, engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeSource>>(in, begin, end, out);
+  romanise::walk<rules<UnicodeSource>>(kPlain<UnicodeSource>, in, begin, end, out);
 }
 
 }  // namespace hyconv

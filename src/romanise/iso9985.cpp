@@ -123,9 +123,6 @@ constexpr engine::ShortUnits kLigature = u"ew";  // the digraph ECH YIWN in one 
 
 template <class Source, class Scheme>
 void rules(Cursor c, UnitBuffer& out) {
-  // Units whose output needs no context take the shortcut; the rules below decide the rest.
-  static constexpr romanise::PlainTable<Source> kPlain(Scheme::kLetters, &kLigature, Scheme::kSigns);
-  if (kPlain.write(c.unit(), out)) return;
   const int unit = c.unit();
   const Glyph g = Source::decode(unit);
 
@@ -170,26 +167,34 @@ void rules(Cursor c, UnitBuffer& out) {
   }
 }
 
+// Units that need no context take this shortcut past the rule list.
+template <class Source, class Scheme>
+constexpr romanise::PlainTable<Source> kPlain(Scheme::kLetters, &kLigature, Scheme::kSigns);
+
 }  // namespace
 
 void ArmSCII8ToISO9985(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Source, Precomposed>>(in, begin, end, out);
+  romanise::walk<rules<ArmSCII8Source, Precomposed>>(kPlain<ArmSCII8Source, Precomposed>, in, begin,
+                                                     end, out);
 }
 
 void UnicodeToISO9985(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                       UnitBuffer& out) {
-  engine::walk<rules<UnicodeSource, Precomposed>>(in, begin, end, out);
+  romanise::walk<rules<UnicodeSource, Precomposed>>(kPlain<UnicodeSource, Precomposed>, in, begin,
+                                                    end, out);
 }
 
 void ArmSCII8ToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                               UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Source, Mnemonic>>(in, begin, end, out);
+  romanise::walk<rules<ArmSCII8Source, Mnemonic>>(kPlain<ArmSCII8Source, Mnemonic>, in, begin, end,
+                                                  out);
 }
 
 void UnicodeToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                              UnitBuffer& out) {
-  engine::walk<rules<UnicodeSource, Mnemonic>>(in, begin, end, out);
+  romanise::walk<rules<UnicodeSource, Mnemonic>>(kPlain<UnicodeSource, Mnemonic>, in, begin, end,
+                                                 out);
 }
 
 }  // namespace hyconv

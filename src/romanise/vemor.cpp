@@ -107,9 +107,6 @@ void writeSmallVo(const Cursor& c, UnitBuffer& out) {
 
 template <class Source>
 void rules(Cursor c, UnitBuffer& out) {
-  // Units whose output needs no context take the shortcut; the rules below decide the rest.
-  static constexpr romanise::PlainTable<Source> kPlain(kLetters, &kLigature, kSigns);
-  if (kPlain.write(c.unit(), out)) return;
   const Glyph g = Source::decode(c.unit());
   if (g.isLigature()) {
     out.append(kLigature);
@@ -130,16 +127,20 @@ void rules(Cursor c, UnitBuffer& out) {
   }
 }
 
+// Units that need no context take this shortcut past the rule list.
+template <class Source>
+constexpr romanise::PlainTable<Source> kPlain(kLetters, &kLigature, kSigns);
+
 }  // namespace
 
 void ArmSCII8ToVemor(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                      engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Source>>(in, begin, end, out);
+  romanise::walk<rules<ArmSCII8Source>>(kPlain<ArmSCII8Source>, in, begin, end, out);
 }
 
 void UnicodeToVemor(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeSource>>(in, begin, end, out);
+  romanise::walk<rules<UnicodeSource>>(kPlain<UnicodeSource>, in, begin, end, out);
 }
 
 }  // namespace hyconv
