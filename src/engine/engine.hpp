@@ -166,7 +166,8 @@ using ConversionProcedure = void (*)(const Input& in, std::ptrdiff_t begin, std:
 // The loop every procedure shares. `Rules` is the rule list: a callable taking a Cursor and the
 // output buffer, evaluated in full at every position.
 template <auto Rules>
-void walk(const Input& in, std::ptrdiff_t begin, std::ptrdiff_t end, UnitBuffer& out) {
+[[gnu::flatten]] void walk(const Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                           UnitBuffer& out) {
   for (std::ptrdiff_t p = begin; p < end; ++p) Rules(Cursor(in, p), out);
 }
 
