@@ -63,49 +63,25 @@ struct Precomposed {
   static constexpr SignStyle kSigns{.unicodeFullStop = u':', .keepsQuestionMark = true};
 };
 
-// The same letters in ASCII: the base letter followed by the RFC 1345 mark of its diacritic,
-// "-" macron, ":" diaeresis, "<" caron, "," cedilla, "." dot above, "!" grave accent.
+// The same letters in ASCII: the eleven with a diacritic become the base letter followed by the
+// RFC 1345 mark of the diacritic, "-" macron, ":" diaeresis, "<" caron, "," cedilla, "." dot
+// above, "!" grave accent.
 struct Mnemonic {
-  static constexpr LetterTable kLetters = {{
-      {u"A", u"a"},            // AYB
-      {u"B", u"b"},            // BEN
-      {u"G", u"g"},            // GIM
-      {u"D", u"d"},            // DA
-      {u"E", u"e"},            // ECH
-      {u"Z", u"z"},            // ZA
-      {u"E-", u"e-"},          // EH
-      {u"E:", u"e:"},          // ET
-      {u"T'", u"t'"},          // TO
-      {u"Z<", u"z<"},          // ZHE
-      {u"I", u"i"},            // INI
-      {u"L", u"l"},            // LIWN
-      {u"X", u"x"},            // XEH
-      {u"C,", u"c,"},          // CA
-      {u"K", u"k"},            // KEN
-      {u"H", u"h"},            // HO
-      {u"J", u"j"},            // JA
-      {u"G.", u"g."},          // GHAD
-      {u"C<", u"c<"},          // CHEH
-      {u"M", u"m"},            // MEN
-      {u"Y", u"y"},            // YI
-      {u"N", u"n"},            // NOW
-      {u"S<", u"s<"},          // SHA
-      {u"O", u"o"},            // VO
-      {u"C<'", u"c<'"},        // CHA
-      {u"P", u"p"},            // PEH
-      {u"J<", u"j<"},          // JHEH
-      {u"R.", u"r."},          // RA
-      {u"S", u"s"},            // SEH
-      {u"V", u"v"},            // VEW
-      {u"T", u"t"},            // TIWN
-      {u"R", u"r"},            // REH
-      {u"C'", u"c'"},          // CO
-      {u"", u""},              // YIWN: written by the letter before it, in a digraph
-      {u"P'", u"p'"},          // PIWR
-      {u"K'", u"k'"},          // KEH
-      {u"O!", u"o!"},          // OH
-      {u"F", u"f"},            // FEH
-  }};
+  static constexpr LetterTable kLetters = [] {
+    LetterTable t = Precomposed::kLetters;
+    t[EH] = {u"E-", u"e-"};
+    t[ET] = {u"E:", u"e:"};
+    t[ZHE] = {u"Z<", u"z<"};
+    t[CA] = {u"C,", u"c,"};
+    t[GHAD] = {u"G.", u"g."};
+    t[CHEH] = {u"C<", u"c<"};
+    t[SHA] = {u"S<", u"s<"};
+    t[CHA] = {u"C<'", u"c<'"};
+    t[JHEH] = {u"J<", u"j<"};
+    t[RA] = {u"R.", u"r."};
+    t[OH] = {u"O!", u"o!"};
+    return t;
+  }();
   // An all-ASCII scheme has no place for the Armenian question mark.
   static constexpr SignStyle kSigns{.unicodeFullStop = u':', .keepsQuestionMark = false};
 };
