@@ -80,14 +80,34 @@ class InvalidUtf8 : public std::runtime_error {
   std::size_t offset_;
 };
 
-// Whole-text conversion of UTF-16 text.
-std::u16string convert(Scheme from, Scheme to, std::u16string_view text);
-// Whole-text conversion at the byte level (ArmSCII-8 bytes or UTF-8; a leading UTF-8 byte order
-// mark is accepted).
-std::string convertBytes(Scheme from, Scheme to, std::string_view bytes);
+// Text that the target cannot hold. Every character that reaches an ArmSCII-8 target without an
+// ArmSCII-8 code is left out and counted (a surrogate pair counts once). Every other target holds
+// every character.
+//
+// Whole-text conversion of UTF-16 text. With `leftOut`, the count of characters left out is
+// stored there.
+std::u16string convert(Scheme from, Scheme to, std::u16string_view text,
+                       std::size_t* leftOut = nullptr);
+
+// What the byte-level faces do with input that is not UTF-8.
+enum class InvalidUtf8Policy {
+  Stop,     // throw InvalidUtf8 (the default)
+  Replace,  // write U+FFFD for each ill-formed sequence, count it, and go on
+};
+
+// Whole-text conversion at the byte level (ArmSCII-8 bytes or UTF-8). A UTF-8 byte order mark at
+// the very start is an encoding signature and is dropped. With `leftOut`, the count of characters
+// left out is stored there.
+std::string convertBytes(Scheme from, Scheme to, std::string_view bytes,
+                         std::size_t* leftOut = nullptr);
 
 // Converts a text fed in pieces. The output equals the whole-text conversion, unit for unit,
 // however the input is cut.
+//
+// After any exception (from feed, finish or memory running out) the converter has dropped the
+// text it was converting and is ready for a new one, exactly as if newly made. A moved-from
+// converter may only be assigned to or destroyed; any other use is a precondition violation,
+// checked by an assertion.
 class StreamConverter {
  public:
   StreamConverter(Scheme from, Scheme to);  // throws NoConversion
@@ -99,6 +119,10 @@ class StreamConverter {
   void feed(std::u16string_view chunk, std::u16string& out);
   // Ends the text and appends the rest. The converter is then ready for a new text.
   void finish(std::u16string& out);
+  // Drops the text being converted, if any: the next feed starts a new text. The counts stay.
+  void reset();
+  // Characters left out (see above) since the converter was made.
+  std::size_t leftOut() const;
 
  private:
   struct State;
@@ -106,17 +130,30 @@ class StreamConverter {
 };
 
 // The same at the byte level: ArmSCII-8 bytes or UTF-8 in, ArmSCII-8 bytes or UTF-8 out.
+// The same guarantees hold after an exception and for a moved-from converter.
 class ByteStreamConverter {
  public:
-  ByteStreamConverter(Scheme from, Scheme to);  // throws NoConversion
+  // throws NoConversion
+  ByteStreamConverter(Scheme from, Scheme to,
+                      InvalidUtf8Policy policy = InvalidUtf8Policy::Stop);
   ~ByteStreamConverter();
   ByteStreamConverter(ByteStreamConverter&&) noexcept;
   ByteStreamConverter& operator=(ByteStreamConverter&&) noexcept;
 
-  // Throws InvalidUtf8 on a bad sequence; the offset counts from the first byte fed.
+  // Throws InvalidUtf8 on a bad sequence (under the Stop policy); the offset counts from the
+  // first byte of the text. Nothing of the bad piece is written to `out`.
   void feed(std::string_view bytes, std::string& out);
-  // Throws InvalidUtf8 when the input ends inside a sequence.
+  // Throws InvalidUtf8 when the input ends inside a sequence (under the Stop policy).
   void finish(std::string& out);
+  // Drops the text being converted, if any: the next feed starts a new text. The counts stay.
+  void reset();
+  // The most bytes that the next feed of `inputBytes` bytes (or, with 0, finish) can append,
+  // given what the converter holds; SIZE_MAX when that does not fit in a size_t.
+  std::size_t maxOutput(std::size_t inputBytes) const;
+  // Characters left out (see above) since the converter was made.
+  std::size_t leftOut() const;
+  // Ill-formed sequences replaced by U+FFFD (Replace policy) since the converter was made.
+  std::size_t replaced() const;
 
  private:
   struct State;
