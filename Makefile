@@ -7,7 +7,7 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev libutf8proc-dev \
             qt6-base-dev fonts-dejavu-core myspell-hy icu-devtools clang-14 libclang-rt-14-dev
 
-.PHONY: all deps build test run fuzz fuzz-smoke bench clean
+.PHONY: all deps build test test-asan run fuzz fuzz-smoke bench clean
 
 all: build
 
@@ -27,8 +27,15 @@ build: deps
 
 test: build
 	ctest --preset default -j$(JOBS)
+	$(MAKE) --no-print-directory test-asan
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
+
+# The unit tests and the command's tests again, built with AddressSanitizer and UBSan.
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j$(JOBS)
+	ctest --preset asan -j$(JOBS)
 
 # Opens the window; without a display, says so and points to the command.
 run: build
@@ -60,4 +67,4 @@ bench: build
 	./bench/compare.sh
 
 clean:
-	rm -rf build build-fuzz
+	rm -rf build build-fuzz build-asan
