@@ -183,13 +183,15 @@ TEST_F(Cli, UsageErrors) {
 }
 
 TEST_F(Cli, InvalidUtf8NamesFileAndOffsetAndLeavesNoFile) {
+  // The offset counts from the start of the file, not of the run.
+  const fs::path good = file("good.txt", "Երևան");
   const fs::path bad = file("bad.txt", "Աբ\xFF" "c");
-  const Result r = run({"-f", "unicode", "-t", "armscii8", "-o", "out.txt", bad});
+  const Result r = run({"-f", "unicode", "-t", "armscii8", "-o", "out.txt", good, bad});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("bad.txt"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("byte 4"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("bad.txt: invalid UTF-8 at byte 4"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line";
-  EXPECT_EQ(leftovers(), std::vector<std::string>{"bad.txt"}) << "no output, no temporary file";
+  EXPECT_EQ(leftovers(), (std::vector<std::string>{"bad.txt", "good.txt"}))
+      << "no output, no temporary file";
 }
 
 TEST_F(Cli, UnreadableInputFailsBeforeAnythingIsWritten) {
@@ -377,6 +379,8 @@ TEST_F(Cli, ReadOnlyOutputIsKept) {
     ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
     fs::permissions(dir, fs::perms::all);
     as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (shell(as + "\"$HYCONV\" --version").status != 0)
+      GTEST_SKIP() << "nobody cannot run the command from this build folder";
   }
   const Result r = shell(as + "\"$HYCONV\" -f unicode -t iso9985 -o out.txt in.txt");
   EXPECT_EQ(r.status, 1);
