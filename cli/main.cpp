@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -118,10 +119,11 @@ std::string pairList() {
 // ---- The output ----
 
 // The temporary file of a run that has not yet committed, removed when a signal ends the run.
-const char* volatile pendingTemp = nullptr;
+std::atomic<const char*> pendingTemp{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
 
 extern "C" void removePendingTemp(int sig) {
-  if (const char* temp = pendingTemp) unlink(temp);
+  if (const char* temp = pendingTemp.load()) unlink(temp);
   raise(sig);  // the handler was reset to the default: end as the signal would have
 }
 
@@ -213,7 +215,7 @@ class Output {
 
   ~Output() {
     if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
-    if (pendingTemp != nullptr) {  // not committed: leave nothing behind
+    if (pendingTemp.load() != nullptr) {  // not committed: leave nothing behind
       pendingTemp = nullptr;
       unlink(temp_.c_str());
     }
