@@ -127,8 +127,28 @@ extern "C" void removePendingTemp(int sig) {
   raise(sig);  // the handler was reset to the default: end as the signal would have
 }
 
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// Holds the signals back while the temporary file and its name change together, so that the
+// handler never sees a file that exists under no name it knows, nor removes a name twice.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCleanupSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 void removeTempOnSignals() {
-  for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
+  for (int sig : kCleanupSignals) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // nohup
     struct sigaction act {};
@@ -208,6 +228,7 @@ class Output {
       throw Failure{kBadInput, cannot("write", name, errno)};
     }
     temp_ = temporaryNameFor(target_);
+    const SignalsHeld held;
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
     if (fd_ < 0) throw Failure{kBadInput, cannot("write", name, errno)};
     pendingTemp = temp_.c_str();
@@ -216,8 +237,9 @@ class Output {
   ~Output() {
     if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
     if (pendingTemp.load() != nullptr) {  // not committed: leave nothing behind
-      pendingTemp = nullptr;
+      const SignalsHeld held;
       unlink(temp_.c_str());
+      pendingTemp = nullptr;
     }
   }
   Output(const Output&) = delete;
@@ -250,8 +272,11 @@ class Output {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) fail(errno);
-    if (std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
-    pendingTemp = nullptr;
+    {
+      const SignalsHeld held;
+      if (std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
+      pendingTemp = nullptr;
+    }
     syncFolder();
   }
 
