@@ -68,7 +68,8 @@ const DispatchRow* findRow(Scheme from, Scheme to) {
 
 std::u16string convertWithRow(const DispatchRow& row, std::u16string_view text,
                               std::size_t* leftOut) {
-  if (!normalizesSource(row.pair.from)) return engine::convertWhole(row.procedure, text, leftOut);
+  if (!normalizesSource(row.pair.from) || engine::isNfc(text))
+    return engine::convertWhole(row.procedure, text, leftOut);
   engine::UnitBuffer normalized;
   engine::appendNfc(text, normalized);
   return engine::convertWhole(row.procedure, normalized.view(), leftOut);

@@ -122,7 +122,6 @@ struct Pipeline {
   Scheme from, to;
   engine::ConversionProcedure procedure;
   bool normalizes;
-  engine::NfcStream nfc;
   engine::Streamer streamer;
   engine::UnitBuffer buffer;
   std::size_t leftOut = 0;
@@ -132,14 +131,10 @@ struct Pipeline {
         to(t),
         procedure(rowOrThrow(f, t).procedure),
         normalizes(app::normalizesSource(f)),
-        streamer(procedure) {}
+        streamer(procedure, normalizes) {}
 
-  // Units decoded and normalized go here.
   void feedUnits(std::u16string_view units) {
-    if (normalizes)
-      nfc.feed(units, streamer.window());
-    else
-      streamer.window().append(units);
+    streamer.window().append(units);
     convert();
   }
   void convert() {
@@ -147,26 +142,18 @@ struct Pipeline {
     leftOut += buffer.takeLeftOut();
   }
   void finish() {
-    if (normalizes) nfc.finish(streamer.window());
     streamer.finish(buffer);
     leftOut += buffer.takeLeftOut();
   }
   void reset() {
-    nfc.reset();
     streamer.reset();
     buffer.reset();
   }
-  // Units that the pipeline holds and has not converted yet, as they count toward its output.
-  std::size_t heldUnits() const {
-    return engine::checkedAdd(engine::checkedMul(normalizes ? engine::kNfcMostPerUnit : 1,
-                                                 nfc.held()),
-                              streamer.held());
-  }
-  // The most units that converting `units` more units (0: finishing) can write.
+  // The most units that converting `units` more units (0: finishing) can write: every unit held
+  // or fed, grown by normalization where the source is Latin.
   std::size_t maxOutputUnits(std::size_t units) const {
-    const std::size_t in =
-        engine::checkedAdd(heldUnits(), engine::checkedMul(normalizes ? engine::kNfcMostPerUnit : 1,
-                                                           units));
+    const std::size_t in = engine::checkedMul(normalizes ? engine::kNfcMostPerUnit : 1,
+                                              engine::checkedAdd(streamer.held(), units));
     return engine::checkedMul(engine::kMostPerUnit, in);
   }
 };
@@ -231,7 +218,6 @@ struct ByteStreamConverter::State : Pipeline {
   bool bytesIn, bytesOut;
   engine::Utf8Decoder decoder;
   engine::Utf8Encoder encoder;
-  engine::UnitBuffer decoded;  // UTF-8 decoded, before normalization
   std::string encoded;         // a piece's output in UTF-8, before it joins the caller's
 
   State(Scheme f, Scheme t, InvalidUtf8Policy policy)
@@ -240,20 +226,15 @@ struct ByteStreamConverter::State : Pipeline {
         bytesOut(isByteScheme(t)),
         decoder(policy == InvalidUtf8Policy::Replace) {}
 
-  // One unit per ArmSCII-8 byte, or UTF-8 decoded; a Latin source is decoded aside and
-  // normalized into the walk's window, any other straight into the window.
+  // One unit per ArmSCII-8 byte, or UTF-8 decoded, straight into the walk's window.
   void decode(std::string_view bytes) {
-    engine::UnitBuffer& target = normalizes ? decoded : streamer.window();
+    engine::UnitBuffer& window = streamer.window();
     if (bytesIn) {
-      char16_t* w = target.claim(bytes.size());
+      char16_t* w = window.claim(bytes.size());
       for (char b : bytes) *w++ = static_cast<unsigned char>(b);
-      target.commit(w);
+      window.commit(w);
     } else {
-      decoder.decode(bytes, target);
-    }
-    if (normalizes) {
-      nfc.feed(decoded.view(), streamer.window());
-      decoded.clear();
+      decoder.decode(bytes, window);
     }
   }
   void emit(std::string& out) {
@@ -266,12 +247,17 @@ struct ByteStreamConverter::State : Pipeline {
         out[base + i] = static_cast<char>(units[i]);
       }
     } else {
-      // Encoded aside first: encoding makes room for the worst case, which must not make the
-      // caller's string grow beyond what the text needs.
-      encoded.clear();
-      encoder.encode(units, encoded);
-      out.append(encoded);
-      if (encoded.capacity() > (std::size_t{1} << 20)) std::string().swap(encoded);
+      // Encoding makes room for the worst case (three bytes a unit). Where the caller's string
+      // lacks that room, the piece is encoded aside first, so that the string grows only by
+      // what the text needs.
+      if (out.capacity() - out.size() >= 3 * units.size() + 4) {
+        encoder.encode(units, out);
+      } else {
+        encoded.clear();
+        encoder.encode(units, encoded);
+        out.append(encoded);
+        if (encoded.capacity() > (std::size_t{1} << 20)) std::string().swap(encoded);
+      }
     }
     buffer.clear();
   }
@@ -279,7 +265,6 @@ struct ByteStreamConverter::State : Pipeline {
     Pipeline::reset();
     decoder.reset();
     encoder = engine::Utf8Encoder();
-    decoded.reset();
   }
 };
 
@@ -312,13 +297,7 @@ void ByteStreamConverter::finish(std::string& out) {
   State& s = state();
   const std::size_t before = out.size();
   try {
-    if (!s.bytesIn) {
-      s.decoder.finish(s.normalizes ? s.decoded : s.streamer.window());
-      if (s.normalizes) {
-        s.nfc.feed(s.decoded.view(), s.streamer.window());
-        s.decoded.clear();
-      }
-    }
+    if (!s.bytesIn) s.decoder.finish(s.streamer.window());
     s.finish();
     s.emit(out);
     if (!s.bytesOut) s.encoder.finish(out);
@@ -336,7 +315,7 @@ std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
   try {
     const State* s = state_.get();
     // Every byte held or fed becomes at most one unit (a four-byte sequence two).
-    const std::size_t held = s ? engine::checkedAdd(s->decoder.held(), s->decoded.count()) : 0;
+    const std::size_t held = s ? s->decoder.held() : 0;
     const std::size_t units = engine::checkedAdd(held, inputBytes);
     const std::size_t out = s ? s->maxOutputUnits(units)
                               : engine::checkedMul(engine::kMostPerUnit * engine::kNfcMostPerUnit,

@@ -49,6 +49,7 @@ class Input {
   // A position known to be inside the text: the walk's own positions.
   constexpr int inside(std::ptrdiff_t i) const { return data_[i]; }
   constexpr std::ptrdiff_t size() const { return size_; }
+  constexpr const char16_t* data() const { return data_; }
 
  private:
   const char16_t* data_;
@@ -161,6 +162,18 @@ class UnitBuffer {
     }
     clear();
     leftOut_ = 0;
+  }
+  // Replaces the `n` units from `pos` on with `units`.
+  void replace(std::size_t pos, std::size_t n, std::u16string_view units) {
+    const std::size_t tail = count() - pos - n;
+    if (units.size() > n) claim(units.size() - n);  // `units` lies outside this buffer
+    char16_t* const at = data_.get() + pos;
+    if (units.size() > n)
+      std::copy_backward(at + n, at + n + tail, at + units.size() + tail);
+    else if (units.size() < n)
+      std::copy(at + n, at + n + tail, at + units.size());
+    std::copy(units.begin(), units.end(), at);
+    next_ = at + units.size() + tail;
   }
   // Drops the first `n` units, keeping the rest.
   void dropFront(std::size_t n) {

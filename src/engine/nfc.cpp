@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -180,49 +181,52 @@ void appendNfc(std::u16string_view text, UnitBuffer& out) {
   out.commit(w + (text.size() - copied));
 }
 
-void NfcStream::feed(std::u16string_view piece, UnitBuffer& out) {
+bool isNfc(std::u16string_view text) {
   const StableTable& table = stableTable();
-  // The first stable character of the piece: the held units and the piece up to it belong to one
-  // stretch. A low surrogate whose partner is held is not a start.
-  std::size_t first = 0;
-  if (!piece.empty() && held_.count() > 0 && isLowSurrogate(piece[0]) &&
-      isHighSurrogate(held_.view().back()))
-    first = 1;
-  first = nextStable(piece, first, table);
-  // A high surrogate at the end may be the start of a pair: not known yet.
-  if (first + 1 == piece.size() && isHighSurrogate(piece[first])) first = piece.size();
-  if (first == piece.size()) {
-    held_.append(piece);
-    return;
-  }
-  held_.append(piece.substr(0, first));
-  appendNfc(held_.view(), out);
-  held_.clear();
-  // The last stable character of the piece starts what is held for the next one.
-  std::size_t last = piece.size();
-  for (std::size_t j = piece.size(); j-- > first;) {
-    const char16_t u = piece[j];
-    if (j + 1 == piece.size() && isHighSurrogate(u)) continue;
-    if (isLowSurrogate(u) && j > first && isHighSurrogate(piece[j - 1])) {
-      if (computeStable(combine(piece[j - 1], u))) {
-        last = j - 1;
-        break;
+  // Checks the units of [i, to) one by one; false at the first unstable character.
+  const auto checkEach = [&](std::size_t& i, std::size_t to) {
+    while (i < to) {
+      if (text[i] < kFirstUnstable) {
+        ++i;
+        continue;
       }
+      const Char c = charAt(text, i, table);
+      if (!c.stable) return false;
+      i += c.length;
+    }
+    return true;
+  };
+  // Eight units below U+0300 at a time, tested together as one vector. A vector that fails goes
+  // unit by unit.
+  using Units = std::uint16_t __attribute__((vector_size(16)));
+  using Words = std::uint64_t __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  while (i + 8 <= text.size()) {
+    Units v;
+    std::memcpy(&v, text.data() + i, sizeof v);
+    const Words above = reinterpret_cast<Words>(v >= static_cast<std::uint16_t>(kFirstUnstable));
+    if ((above[0] | above[1]) == 0)
+      i += 8;
+    else if (!checkEach(i, i + 8))
+      return false;
+  }
+  return checkEach(i, text.size());
+}
+
+std::size_t lastNfcBoundary(std::u16string_view text) {
+  const StableTable& table = stableTable();
+  for (std::size_t j = text.size(); j-- > 0;) {
+    const char16_t u = text[j];
+    if (u < kFirstUnstable) return j;
+    if (j + 1 == text.size() && isHighSurrogate(u)) continue;
+    if (isLowSurrogate(u) && j > 0 && isHighSurrogate(text[j - 1])) {
+      if (computeStable(combine(text[j - 1], u))) return j - 1;
       --j;
       continue;
     }
-    if (u < kFirstUnstable || table(u)) {
-      last = j;
-      break;
-    }
+    if (table(u)) return j;
   }
-  appendNfc(piece.substr(first, last - first), out);
-  held_.append(piece.substr(last));
-}
-
-void NfcStream::finish(UnitBuffer& out) {
-  appendNfc(held_.view(), out);
-  held_.clear();
+  return 0;
 }
 
 }  // namespace hyconv::engine

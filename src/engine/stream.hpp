@@ -2,6 +2,11 @@
 // kLookAhead units ahead, so a position is converted once the kLookAhead units after it have
 // arrived, with the kLookBehind units before it still at hand. Until kLookBehind units have gone
 // by, the window starts at the text's first unit, so "nothing before the first position" holds.
+//
+// A Latin source is read in normalization form C. The window then holds the text settled in its
+// final form, followed by the units from the last place where a combining mark still to come could
+// change them; they settle when the next piece shows what follows, or at the end. Text that needs
+// no normalization settles in place, without a copy.
 #pragma once
 
 #include <string>
@@ -13,7 +18,8 @@ namespace hyconv::engine {
 
 class Streamer {
  public:
-  explicit Streamer(ConversionProcedure procedure) : procedure_(procedure) {}
+  explicit Streamer(ConversionProcedure procedure, bool normalize = false)
+      : procedure_(procedure), normalize_(normalize) {}
 
   void feed(std::u16string_view chunk, UnitBuffer& out) {
     window_.append(chunk);
@@ -21,22 +27,30 @@ class Streamer {
   }
   // For a caller that decodes straight into the window: append units to it, then convertReady.
   UnitBuffer& window() { return window_; }
-  // Converts every position whose following units have all arrived.
+  // Converts every position whose following units have all arrived and settled.
   void convertReady(UnitBuffer& out);
   // Converts the rest: the positions whose following units are now known to be outside the text.
   void finish(UnitBuffer& out);
   // Forgets the text being converted.
   void reset() {
     window_.reset();
-    next_ = 0;
+    next_ = settled_ = 0;
   }
   // Units received and not yet converted.
   std::size_t held() const { return window_.count() - next_; }
+  // Whether units not yet settled may still grow under normalization (up to kNfcMostPerUnit).
+  bool normalizes() const { return normalize_; }
 
  private:
   ConversionProcedure procedure_;
-  UnitBuffer window_;     // history, then units not yet converted
-  std::size_t next_ = 0;   // index in window_ of the next position to convert
+  bool normalize_;
+  UnitBuffer window_;        // history, then units not yet converted
+  std::size_t next_ = 0;     // index in window_ of the next position to convert
+  std::size_t settled_ = 0;  // units before this index are in their final form
+
+  // Settles what has arrived: everything at the end of the text, else up to the last place
+  // where normalization cannot reach back across.
+  void settle(bool atEnd);
 };
 
 }  // namespace hyconv::engine
