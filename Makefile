@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev \
+PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev libutf8proc-dev \
             qt6-base-dev fonts-dejavu-core myspell-hy icu-devtools clang-14 libclang-rt-14-dev
 
 .PHONY: all deps build test run fuzz fuzz-smoke bench clean

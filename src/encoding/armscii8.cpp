@@ -105,14 +105,14 @@ constexpr std::size_t kMostPerUnit = 2;
 
 void ArmSCII8ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        engine::UnitBuffer& out) {
-  char16_t* w = out.claim(kMostPerUnit * static_cast<std::size_t>(end - begin));
+  char16_t* w = out.claim(engine::checkedMul(kMostPerUnit, static_cast<std::size_t>(end - begin)));
   for (std::ptrdiff_t p = begin; p < end; ++p) w = kFromArmSCII8.write(in.at(p), w);
   out.commit(w);
 }
 
 void UnicodeToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        engine::UnitBuffer& out) {
-  char16_t* w = out.claim(kMostPerUnit * static_cast<std::size_t>(end - begin));
+  char16_t* w = out.claim(engine::checkedMul(kMostPerUnit, static_cast<std::size_t>(end - begin)));
   for (std::ptrdiff_t p = begin; p < end; ++p) w = kToArmSCII8.write(in.at(p), w);
   out.commit(w);
 }

@@ -128,7 +128,7 @@ class PlainTable {
   // of the first one that does (or `end`). A tight loop: most text is such units.
   std::ptrdiff_t writeRun(const engine::Input& in, std::ptrdiff_t p, std::ptrdiff_t end,
                           UnitBuffer& out) const {
-    char16_t* w = out.claim(engine::ShortUnits::kMax * static_cast<std::size_t>(end - p));
+    char16_t* w = out.claim(engine::checkedMul(engine::ShortUnits::kMax, static_cast<std::size_t>(end - p)));
     for (; p < end; ++p) {
       const auto unit = static_cast<std::size_t>(in.inside(p));
       if (unit >= kSize) continue;
