@@ -30,8 +30,8 @@ done
 # ---- utf8proc 2.8.0 from Debian's source package ----
 UTF8PROC_VERSION=2.8.0
 UTF8PROC_DEB=2.8.0-1
-PREFIX=$B/prefix
-if [ ! -f "$PREFIX/lib/libutf8proc.a" ]; then
+UTF8PROC_SRC=$B/src/utf8proc-$UTF8PROC_VERSION
+if [ ! -f "$UTF8PROC_SRC/utf8proc.c" ]; then
   mkdir -p "$B/apt/lists/partial" "$B/src"
   cat > "$B/apt/src.sources" <<EOF
 Types: deb-src
@@ -42,49 +42,34 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 EOF
   APT=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$B/apt"
        -o Dir::State::Lists="$B/apt/lists" -o Debug::NoLocking=1)
-  if ! ls "$B/src"/utf8proc_${UTF8PROC_VERSION}.orig.tar.gz >/dev/null 2>&1; then
+  tarball=utf8proc_${UTF8PROC_VERSION}.orig.tar.gz
+  if [ ! -f "$B/src/$tarball" ]; then
     apt-get "${APT[@]}" -qq update
     (cd "$B/src" && apt-get "${APT[@]}" -qq source --download-only utf8proc=$UTF8PROC_DEB)
   fi
   # apt has checked the .dsc against the signed index; check the tarball against the .dsc.
   dsc=$B/src/utf8proc_$UTF8PROC_DEB.dsc
-  tarball=utf8proc_${UTF8PROC_VERSION}.orig.tar.gz
   want=$(awk -v f="$tarball" '/^Checksums-Sha256:/{s=1;next} /^[^ ]/{s=0} s&&$3==f{print $1}' "$dsc")
   have=$(sha256sum "$B/src/$tarball" | cut -d' ' -f1)
   if [ -z "$want" ] || [ "$want" != "$have" ]; then
     echo "web/build.sh: $tarball does not match its checksum in $(basename "$dsc")" >&2; exit 1
   fi
-  rm -rf "$B/src/utf8proc-$UTF8PROC_VERSION"
+  rm -rf "$UTF8PROC_SRC"
   tar -xzf "$B/src/$tarball" -C "$B/src"
-  mkdir -p "$PREFIX/include" "$PREFIX/lib/pkgconfig"
-  src=$B/src/utf8proc-$UTF8PROC_VERSION
-  # utf8proc.c includes utf8proc_data.c.
-  emcc -O3 -DUTF8PROC_STATIC -I"$src" -c "$src/utf8proc.c" -o "$B/src/utf8proc.o"
-  emar rcs "$PREFIX/lib/libutf8proc.a.tmp" "$B/src/utf8proc.o"
-  cp "$src/utf8proc.h" "$PREFIX/include/"
-  cat > "$PREFIX/lib/pkgconfig/libutf8proc.pc" <<EOF
-prefix=$PREFIX
-Name: libutf8proc
-Description: UTF-8 processing C library
-Version: $UTF8PROC_VERSION
-Libs: -L\${prefix}/lib -lutf8proc
-Cflags: -I\${prefix}/include -DUTF8PROC_STATIC
-EOF
-  mv "$PREFIX/lib/libutf8proc.a.tmp" "$PREFIX/lib/libutf8proc.a"
 fi
 
-# ---- The core, with the project's own CMake file ----
+# ---- The core and utf8proc, with the project's own CMake file ----
 # The C interface catches the core's C++ exceptions; in WebAssembly that needs exception
 # support at compile and at link time.
 EXC=-fexceptions
 emcmake cmake -S "$ROOT" -B "$B/core" -DCMAKE_BUILD_TYPE=Release \
   -DHYCONV_BUILD_TESTS=OFF -DHYCONV_BUILD_CLI=OFF -DHYCONV_BUILD_GUI=OFF \
   -DHYCONV_BUILD_BENCH=OFF -DHYCONV_BUILD_FUZZ=OFF \
-  -DCMAKE_CXX_FLAGS="$EXC -DUTF8PROC_STATIC -include $ROOT/web/compat/libcxx_compat.hpp" -DCMAKE_C_FLAGS="-DUTF8PROC_STATIC" \
-  -DCMAKE_FIND_ROOT_PATH="$PREFIX" -DCMAKE_PREFIX_PATH="$PREFIX" \
-  -DHYCONV_UTF8PROC_SOURCE_DIR="$B/src/utf8proc-$UTF8PROC_VERSION" >"$B/core-configure.log"
-cmake --build "$B/core" --target hyconv_core -j"$JOBS"
-CORE_LIB=$(find "$B/core" -name 'libhyconv.a' | head -n1)
+  -DCMAKE_CXX_FLAGS="$EXC -include $ROOT/web/compat/libcxx_compat.hpp" \
+  -DHYCONV_UTF8PROC_SOURCE_DIR="$UTF8PROC_SRC" >"$B/core-configure.log"
+cmake --build "$B/core" --target hyconv_core hyconv_utf8proc -j"$JOBS"
+CORE_LIB=$B/core/libhyconv.a
+UTF8PROC_LIB=$(find "$B/core" -name '*utf8proc*.a' | head -n1)
 
 # ---- Link the WebAssembly module: the C interface and nothing else ----
 EXPORTS='["_malloc","_free","_hyconv_status_message","_hyconv_version","_hyconv_scheme_count",
@@ -96,7 +81,7 @@ PKG=$B/package
 mkdir -p "$PKG" "$B/link"
 # Text pieces are fed 64 KiB at a time, so memory stays small; growth covers larger buffers a
 # caller might ask for, up to a bound a browser tab can hold.
-em++ -O3 $EXC "$CORE_LIB" "$PREFIX/lib/libutf8proc.a" -o "$B/link/hyconv-core.mjs" \
+em++ -O3 $EXC "$CORE_LIB" "$UTF8PROC_LIB" -o "$B/link/hyconv-core.mjs" \
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=createHyconvCore -sENVIRONMENT=web,worker \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB -sMAXIMUM_MEMORY=1GB \
   -sFILESYSTEM=0 -sEXIT_RUNTIME=0 -sINCOMING_MODULE_JS_API=[wasmBinary,instantiateWasm,print,printErr] \

@@ -97,7 +97,7 @@ export class NoConversion extends HyconvError {
     super(
       offered.length
         ? `no conversion from ${from} to ${to}; from ${from} there are: ${offered.join(", ")}`
-        : `no conversion from ${from} to ${to}; ${from} is a target only`,
+        : `no conversion from ${from} to ${to}; ${from} is never a source`,
     );
     this.from = from;
     this.to = to;
@@ -118,7 +118,7 @@ export class InvalidUtf8 extends HyconvError {
  * start of the text. */
 export class InvalidText extends HyconvError {
   constructor(index, message) {
-    super(`${message} at index ${index}`);
+    super(message);
     this.index = index;
   }
 }
@@ -368,7 +368,7 @@ export class Converter extends Stream {
     if (this.#pendingHigh) {
       const at = this.#index - 1;
       this.reset();
-      throw new InvalidText(at, "lone surrogate");
+      throw new InvalidText(at, `lone surrogate at index ${at}`);
     }
     const parts = [];
     this._finishInto((view) => this.#decode(view, parts, true));
@@ -383,7 +383,8 @@ export class Converter extends Stream {
       for (let i = 0; i < n; i++) {
         const c = text.charCodeAt(at + i);
         if (c > 0xff) {
-          throw new InvalidText(this.#index + i, `ArmSCII-8 text holds byte values only; U+${c.toString(16).toUpperCase().padStart(4, "0")} is not one`);
+          const code = c.toString(16).toUpperCase().padStart(4, "0");
+          throw new InvalidText(this.#index + i, `ArmSCII-8 text holds U+0000-U+00FF only; U+${code} at index ${this.#index + i} is not one`);
         }
         view[i] = c;
       }
@@ -423,7 +424,8 @@ export class Converter extends Stream {
       const slice = text.substring(at, end);
       const wellFormed = typeof slice.isWellFormed === "function" ? slice.isWellFormed() : !LONE_SURROGATE.test(slice);
       if (!wellFormed) {
-        throw new InvalidText(this.#index + slice.search(LONE_SURROGATE), "lone surrogate");
+        const at = this.#index + slice.search(LONE_SURROGATE);
+        throw new InvalidText(at, `lone surrogate at index ${at}`);
       }
       const { written } = encoder.encodeInto(slice, this._inputView());
       this._feedInput(written, sink);
