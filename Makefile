@@ -48,7 +48,7 @@ build-fuzz/fuzz/hyconv_fuzz: deps
 # About twenty seconds of fuzzing, part of `make test`.
 fuzz-smoke: build-fuzz/fuzz/hyconv_fuzz
 	@mkdir -p build-fuzz/corpus
-	./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -print_final_stats=1 \
+	./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -max_len=65536 -print_final_stats=1 \
 	  build-fuzz/corpus fuzz/seeds 2>&1 | tail -n 3
 
 # A long fuzzing session; stop it with Ctrl-C.

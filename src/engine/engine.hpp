@@ -109,7 +109,7 @@ class UnitBuffer {
     if (n > capacity()) grow(n - count());
   }
   // A character the target cannot hold was left out.
-  void noteLeftOut() { ++leftOut_; }
+  void noteLeftOut(std::size_t n = 1) { leftOut_ += n; }
   std::size_t leftOut() const { return leftOut_; }
   std::size_t takeLeftOut() { return std::exchange(leftOut_, 0); }
   [[gnu::always_inline]] void AppendUnit(char16_t unit) {
