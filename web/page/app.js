@@ -47,8 +47,10 @@ const label = (token) => {
   return option ? option.textContent : token;
 };
 const hasPair = (from, to) => pairs.some((p) => p.from === from && p.to === to);
-const say = (text) => { ui.status.textContent = text; };
-const complain = (text) => { ui.problem.textContent = text; };
+// Live regions are announced when they change: the same words are not written again, so a
+// screen reader does not repeat them at every keystroke.
+const say = (text) => { if (ui.status.textContent !== text) ui.status.textContent = text; };
+const complain = (text) => { if (ui.problem.textContent !== text) ui.problem.textContent = text; };
 
 // The language of each side's text, for screen readers and fonts.
 function langOf(token) {

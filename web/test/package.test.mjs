@@ -150,7 +150,8 @@ test("errors: the command's messages, Error subclasses with their details", asyn
   });
 });
 
-test("characters left out of an ArmSCII-8 target are counted as the command counts them", () => {
+test("characters left out of an ArmSCII-8 target are counted as the command counts them", (t) => {
+  if (!native.reportsLeftOut()) return t.skip("this build of the command does not report the count");
   const random = rng(7);
   for (const from of ["unicode", "vemor", "iso9985"]) {
     const input = concat(head(words[from], 2000), randomText(from, random, 300));

@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, normalize, extname } from "node:path";
 import { chromium } from "playwright-core";
-import { buildDir, native, nativeError, corpusLines } from "./support.mjs";
+import { buildDir, native, nativeError, corpusLines, hyconv } from "./support.mjs";
 
 const pageDir = join(buildDir, "page");
 const TYPES = {
@@ -110,6 +110,15 @@ async function saved(page) {
 }
 
 const words = corpusLines(40, 5).join("\n");
+
+function packageLeftOut(from, to, bytes) {
+  const c = new hyconv.ByteConverter(from, to);
+  c.feed(bytes);
+  c.finish();
+  const count = c.leftOut;
+  c.close();
+  return count;
+}
 
 test("typing converts as you type, for several pairs, as the command does", async () => {
   const page = await open();
@@ -250,7 +259,8 @@ test("characters an ArmSCII-8 target leaves out are counted on the page", async 
   await choose(page, "unicode", "armscii8");
   const text = "Ա Ж 😀 中";
   await page.fill("#input", text);
-  const count = native.leftOut("unicode", "armscii8", utf8(text));
+  // The command's count; where the command does not report one, the package's (the same core).
+  const count = native.leftOut("unicode", "armscii8", utf8(text)) ?? packageLeftOut("unicode", "armscii8", utf8(text));
   await outputIs(page, latin1(native("unicode", "armscii8", utf8(text))));
   const status = await page.textContent("#status");
   if (count > 0) assert.match(status, new RegExp(`${count} characters left out`));

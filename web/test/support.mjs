@@ -30,12 +30,16 @@ export function nativeError(from, to, input) {
   return r.stderr.toString().trim().split("\n")[0].replace(/^hyconv: /, "");
 }
 
-/** The count of characters the command reports as left out (none reported: 0). */
+/** The count of characters the command reports as left out: 0 when it succeeds and says
+ * nothing about it, null when it has no such report at all (then 0 is no answer either). */
 native.leftOut = (from, to, input) => {
   const r = run(["-f", from, "-t", to], input);
   const m = r.stderr.toString().match(/(\d+)[^\n]*left out/);
-  return m ? Number(m[1]) : 0;
+  if (m) return Number(m[1]);
+  return native.reportsLeftOut() ? 0 : null;
 };
+// Whether this build of the command reports characters left out at all ("Ж" has no code).
+native.reportsLeftOut = () => /left out/.test(run(["-f", "unicode", "-t", "armscii8"], Buffer.from("Ж")).stderr.toString());
 
 /** The pairs of `hyconv --list`, as "from to". */
 native.list = () =>
