@@ -234,6 +234,20 @@ test("files: open (button and drop), convert as the command does, save the bytes
   await page.close();
 });
 
+test("a file too long to show whole: the panes show its start, Save writes all of it", async () => {
+  const page = await open();
+  await choose(page, "unicode", "vemor");
+  const big = Buffer.from(corpusLines(60000, 3).join("\n")); // over a million characters
+  await openFile(page, "big.txt", big);
+  await page.waitForFunction(() => /Save writes the whole output/.test(document.getElementById("status").textContent));
+  assert.ok(await page.$eval("#input", (e) => e.readOnly), "a partly shown file is not edited in the pane");
+  const expected = native("unicode", "vemor", big);
+  assert.ok(expected.toString("utf8").startsWith(await page.inputValue("#output")));
+  const file = await saved(page);
+  assert.ok(file.bytes.equals(expected), "the saved output is the whole output");
+  await page.close();
+});
+
 test("invalid UTF-8 gets a message with the byte offset and converts nothing", async () => {
   const page = await open();
   await choose(page, "unicode", "iso9985");
