@@ -63,6 +63,7 @@ async function open(hash = "") {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.errors = errors;
   await page.goto(`${origin}/${hash}`);
   await page.waitForSelector("body[data-ready]");
@@ -354,6 +355,7 @@ test("no request leaves the page's host, and the page works with no network", { 
     await page.waitForSelector("body[data-ready]");
     await page.fill("#input", "Barev");
     await outputIs(page, shown("unicode", native("vemor", "unicode", utf8("Barev"))));
+    assert.deepEqual(page.errors.filter((e) => !/ERR_INTERNET_DISCONNECTED/.test(e)), []);
   } finally {
     await browser.setOffline(false);
   }
