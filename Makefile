@@ -7,7 +7,7 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev libutf8proc-dev \
             qt6-base-dev fonts-dejavu-core myspell-hy icu-devtools clang-14 libclang-rt-14-dev
 
-.PHONY: all deps build test run fuzz fuzz-smoke bench clean web web-deps test-web
+.PHONY: all deps build test test-asan run fuzz fuzz-smoke bench clean web web-deps test-web
 
 all: build
 
@@ -27,9 +27,16 @@ build: deps
 
 test: build
 	ctest --preset default -j$(JOBS)
+	$(MAKE) --no-print-directory test-asan
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
 	$(MAKE) --no-print-directory test-web
+
+# The unit tests and the command's tests again, built with AddressSanitizer and UBSan.
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j$(JOBS)
+	ctest --preset asan -j$(JOBS)
 
 # Opens the window; without a display, says so and points to the command.
 run: build
@@ -61,7 +68,7 @@ bench: build
 	./bench/compare.sh
 
 clean:
-	rm -rf build build-fuzz build-web
+	rm -rf build build-fuzz build-asan build-web
 
 # ---- The web page and the npm package: the core compiled to WebAssembly ----
 # Debian's emscripten (its emcc needs Debian's node-acorn) and Debian's chromium for the
