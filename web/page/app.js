@@ -74,9 +74,10 @@ function refreshControls() {
 }
 
 // ---- Converting ----
+// Worded as the command words it.
 function leftOutNote(count, to) {
   if (to !== "armscii8" || count === 0) return "";
-  return ` ${count} ${count === 1 ? "character" : "characters"} left out: ArmSCII-8 has no code for ${count === 1 ? "it" : "them"}.`;
+  return ` ${count} ${count === 1 ? "character" : "characters"} with no ArmSCII-8 code ${count === 1 ? "was" : "were"} left out.`;
 }
 
 function describe(error, from) {

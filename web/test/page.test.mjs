@@ -269,17 +269,20 @@ test("invalid UTF-8 gets a message with the byte offset and converts nothing", a
   await page.close();
 });
 
-test("characters an ArmSCII-8 target leaves out are counted on the page", async () => {
+test("characters an ArmSCII-8 target leaves out are counted on the page as the command counts them", async () => {
   const page = await open();
   await choose(page, "unicode", "armscii8");
-  const text = "Ա Ж 😀 中";
-  await page.fill("#input", text);
-  // The command's count; where the command does not report one, the package's (the same core).
-  const count = native.leftOut("unicode", "armscii8", utf8(text)) ?? packageLeftOut("unicode", "armscii8", utf8(text));
-  await outputIs(page, latin1(native("unicode", "armscii8", utf8(text))));
-  const status = await page.textContent("#status");
-  if (count > 0) assert.match(status, new RegExp(`${count} characters left out`));
-  else assert.doesNotMatch(status, /left out/);
+  for (const text of ["Ա Ж 😀 中", "Ա “x”", "Երևան"]) {
+    await page.fill("#input", text);
+    await outputIs(page, latin1(native("unicode", "armscii8", utf8(text))));
+    const count = native.leftOut("unicode", "armscii8", utf8(text)) ?? packageLeftOut("unicode", "armscii8", utf8(text));
+    const status = await page.textContent("#status");
+    if (count === 0) assert.doesNotMatch(status, /left out/, text);
+    else {
+      const line = native.leftOutLine("unicode", "armscii8", utf8(text));
+      assert.ok(status.includes(line ?? `${count} `), `${text}: "${status}" says "${line}"`);
+    }
+  }
   await page.close();
 });
 

@@ -38,6 +38,12 @@ native.leftOut = (from, to, input) => {
   if (m) return Number(m[1]);
   return native.reportsLeftOut() ? 0 : null;
 };
+/** The command's own line about characters left out, without "hyconv: ", or null. */
+native.leftOutLine = (from, to, input) => {
+  const r = run(["-f", from, "-t", to], input);
+  const line = r.stderr.toString().split("\n").find((l) => /left out/.test(l));
+  return line ? line.replace(/^hyconv: /, "") : null;
+};
 // Whether this build of the command reports characters left out at all ("Ж" has no code).
 native.reportsLeftOut = () => /left out/.test(run(["-f", "unicode", "-t", "armscii8"], Buffer.from("Ж")).stderr.toString());
 
