@@ -7,7 +7,7 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev libutf8proc-dev \
             qt6-base-dev fonts-dejavu-core myspell-hy icu-devtools clang-14 libclang-rt-14-dev
 
-.PHONY: all deps build test test-asan run fuzz fuzz-smoke bench clean
+.PHONY: all deps build test test-asan run fuzz fuzz-smoke bench clean web web-deps test-web
 
 all: build
 
@@ -30,6 +30,7 @@ test: build
 	$(MAKE) --no-print-directory test-asan
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
+	$(MAKE) --no-print-directory test-web
 
 # The unit tests and the command's tests again, built with AddressSanitizer and UBSan.
 test-asan: deps
@@ -67,4 +68,28 @@ bench: build
 	./bench/compare.sh
 
 clean:
-	rm -rf build build-fuzz build-asan
+	rm -rf build build-fuzz build-asan build-web
+
+# ---- The web page and the npm package: the core compiled to WebAssembly ----
+# Debian's emscripten (its emcc needs Debian's node-acorn) and Debian's chromium for the
+# browser tests; the machine's own Node runs them, Debian's when there is none.
+WEB_PACKAGES := emscripten node-acorn chromium
+
+web-deps:
+	@missing=$$(for p in $(WEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done; command -v node >/dev/null || echo nodejs npm); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+# The page in build-web/page/, the npm package in build-web/package/.
+web: web-deps
+	JOBS=$(JOBS) bash web/build.sh
+
+# The package under Node and the page in headless Chromium, against build/hyconv.
+test-web: build web
+	cd web && npm ci --no-audit --no-fund --loglevel=error
+	cd web && node --test test/*.test.mjs

@@ -1,0 +1,341 @@
+// The page: two panes, From and To, conversion as you type. Every conversion runs in the
+// worker (worker.js) on hyconv's WebAssembly core.
+
+const $ = (id) => document.getElementById(id);
+const ui = {
+  from: $("from"), to: $("to"), swap: $("swap"), convert: $("convert"), open: $("open"),
+  file: $("file"), input: $("input"), output: $("output"), copy: $("copy"), save: $("save"),
+  status: $("status"), problem: $("problem"), version: $("version"), closeFile: $("close-file"),
+  inputSide: $("input-side"), outputSide: $("output-side"), inputPane: $("input-pane"),
+  outputPane: $("output-pane"),
+};
+
+// ---- The worker ----
+const worker = new Worker(new URL("./worker.js", import.meta.url), { type: "module" });
+const waiting = new Map();
+let nextId = 1;
+const ready = new Promise((resolve, reject) => {
+  worker.onmessage = ({ data }) => {
+    if (data.ready) return resolve(data.ready);
+    const call = waiting.get(data.id);
+    waiting.delete(data.id);
+    if (data.error) call.reject(data.error);
+    else call.resolve(data.result);
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    reject(new Error(event.message || "the converter could not start"));
+  };
+});
+function ask(type, fields) {
+  return new Promise((resolve, reject) => {
+    const id = nextId++;
+    waiting.set(id, { resolve, reject });
+    worker.postMessage({ id, type, ...fields });
+  });
+}
+
+// ---- State ----
+let pairs = [];
+let file = null; // { name, bytes } while the input is an opened file
+let converted = null; // the whole output of that file, for saving
+let generation = 0;
+let timer = 0;
+
+const label = (token) => {
+  const option = [...ui.to.options].find((o) => o.value === token);
+  return option ? option.textContent : token;
+};
+const hasPair = (from, to) => pairs.some((p) => p.from === from && p.to === to);
+// Live regions are announced when they change: the same words are not written again, so a
+// screen reader does not repeat them at every keystroke.
+const say = (text) => { if (ui.status.textContent !== text) ui.status.textContent = text; };
+const complain = (text) => { if (ui.problem.textContent !== text) ui.problem.textContent = text; };
+
+// The language of each side's text, for screen readers and fonts.
+function langOf(token) {
+  if (token === "unicode") return "hy";
+  if (token === "armscii8") return "und";
+  return "hy-Latn";
+}
+
+function refreshControls() {
+  const from = ui.from.value;
+  const to = ui.to.value;
+  for (const option of ui.to.options) option.disabled = !hasPair(from, option.value);
+  ui.swap.disabled = !hasPair(to, from);
+  ui.convert.disabled = !hasPair(from, to);
+  ui.inputSide.textContent = `(${label(from)})`;
+  ui.outputSide.textContent = `(${label(to)})`;
+  ui.input.lang = langOf(from);
+  ui.output.lang = langOf(to);
+  const address = `#from=${encodeURIComponent(from)}&to=${encodeURIComponent(to)}`;
+  if (location.hash !== address) history.replaceState(null, "", address);
+}
+
+// ---- Converting ----
+// Worded as the command words it.
+function leftOutNote(count, to) {
+  if (to !== "armscii8" || count === 0) return "";
+  return ` ${count} ${count === 1 ? "character" : "characters"} with no ArmSCII-8 code ${count === 1 ? "was" : "were"} left out.`;
+}
+
+function describe(error, from) {
+  if (error.name === "InvalidText" && from === "armscii8") {
+    const ch = String.fromCodePoint(ui.input.value.codePointAt(error.index));
+    const code = ch.codePointAt(0).toString(16).toUpperCase().padStart(4, "0");
+    return `ArmSCII-8 text holds byte values only: “${ch}” (U+${code}) at character ${error.index + 1} is not one. ` +
+      "Choose From Unicode for Armenian letters, or open the ArmSCII-8 file.";
+  }
+  if (error.name === "InvalidText") return `The input has a lone surrogate at character ${error.index + 1}; nothing was converted.`;
+  return error.message;
+}
+
+async function convertNow() {
+  clearTimeout(timer);
+  const from = ui.from.value;
+  const to = ui.to.value;
+  const mine = ++generation;
+  const pairExists = hasPair(from, to);
+  complain("");
+  if (!pairExists && !file) {
+    say(`There is no conversion from ${label(from)} to ${label(to)}: choose one of the targets that are enabled.`);
+    return;
+  }
+  const slow = setTimeout(() => {
+    if (mine === generation) {
+      say("Converting…");
+      ui.outputPane.setAttribute("aria-busy", "true");
+    }
+  }, 250);
+  try {
+    if (file) await convertFile(mine, from, pairExists ? to : null);
+    else await convertText(mine, from, to);
+  } finally {
+    clearTimeout(slow);
+    if (mine === generation) ui.outputPane.removeAttribute("aria-busy");
+  }
+}
+
+async function convertText(mine, from, to) {
+  let result;
+  try {
+    result = await ask("text", { from, to, text: ui.input.value });
+  } catch (error) {
+    if (mine !== generation) return;
+    say("");
+    complain(describe(error, from));
+    return;
+  }
+  if (mine !== generation) return;
+  ui.output.value = result.output;
+  converted = null;
+  say(ui.input.value ? `Converted from ${label(from)} to ${label(to)}.${leftOutNote(result.leftOut, to)}` : "");
+}
+
+async function convertFile(mine, from, to) {
+  let result;
+  try {
+    result = await ask("file", { from, to, bytes: file.bytes });
+  } catch (error) {
+    if (mine !== generation) return;
+    complain(describe(error, from));
+    return;
+  }
+  if (mine !== generation) return;
+  ui.closeFile.hidden = false;
+  if (result.problem) {
+    const hint = from === "armscii8" ? "" : " If it is an ArmSCII-8 file, choose From ArmSCII-8.";
+    const where = result.problem.offset === undefined ? "" : ` at byte ${result.problem.offset}`;
+    ui.input.value = "";
+    ui.output.value = "";
+    converted = null;
+    say("");
+    complain(`${file.name}: invalid UTF-8${where}; nothing was converted.${hint}`);
+    return;
+  }
+  ui.input.value = result.input.text;
+  ui.input.readOnly = !result.input.whole;
+  if (!to) {
+    say(`${file.name} is open. There is no conversion from ${label(from)} to ${label(ui.to.value)}: choose one of the targets that are enabled.`);
+    return;
+  }
+  ui.output.value = result.output.text;
+  converted = result.converted;
+  const partly = result.input.whole && result.output.whole ? "" : " The panes show the start of it; Save writes the whole output.";
+  say(`${file.name} (${file.bytes.length.toLocaleString("en")} bytes) converted from ${label(from)} to ${label(to)}.${leftOutNote(result.leftOut, to)}${partly}`);
+}
+
+function schedule() {
+  clearTimeout(timer);
+  timer = setTimeout(convertNow, ui.input.value.length > 200000 ? 400 : 150);
+}
+
+function closeFile() {
+  file = null;
+  converted = null;
+  ui.input.readOnly = false;
+  ui.closeFile.hidden = true;
+}
+
+// ---- Files ----
+async function openFile(chosen) {
+  if (!chosen) return;
+  let bytes;
+  try {
+    bytes = new Uint8Array(await chosen.arrayBuffer());
+  } catch (error) {
+    complain(`${chosen.name} could not be read: ${error.message}`);
+    return;
+  }
+  file = { name: chosen.name, bytes };
+  await convertNow();
+  ui.input.focus();
+}
+
+function outputBytes() {
+  if (converted) return converted;
+  const text = ui.output.value;
+  if (ui.to.value !== "armscii8") return new TextEncoder().encode(text);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+function outputName() {
+  const stem = file ? file.name.replace(/\.[^.]*$/, "") : "hyconv";
+  return `${stem}.${ui.to.value}.txt`;
+}
+
+function save() {
+  const blob = new Blob([outputBytes()], { type: "application/octet-stream" });
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(blob);
+  a.download = outputName();
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  say(`Saved ${a.download} (${blob.size.toLocaleString("en")} bytes).`);
+}
+
+async function copy() {
+  try {
+    await navigator.clipboard.writeText(ui.output.value);
+  } catch {
+    ui.output.select();
+    document.execCommand("copy");
+  }
+  const partly = converted && ui.output.value.length < converted.length ? " (the part shown; Save writes the whole output)" : "";
+  say(`Output copied${partly}.`);
+}
+
+function swap() {
+  const from = ui.from.value;
+  const to = ui.to.value;
+  if (!hasPair(to, from)) return;
+  if (file && converted) file = { name: outputName(), bytes: converted };
+  else {
+    closeFile();
+    ui.input.value = ui.output.value;
+  }
+  ui.from.value = to;
+  ui.to.value = from;
+  refreshControls();
+  convertNow();
+}
+
+// ---- The address keeps the pair ----
+async function readAddress() {
+  const params = new URLSearchParams(location.hash.slice(1));
+  for (const [key, select] of [["from", ui.from], ["to", ui.to]]) {
+    const name = params.get(key);
+    if (!name) continue;
+    try {
+      const token = await ask("resolve", { name });
+      if ([...select.options].some((o) => o.value === token)) select.value = token;
+      else complain(`The address names ${name} as ${key === "from" ? "From" : "To"}, which it cannot be.`);
+    } catch (error) {
+      complain(`The address names an unknown scheme: ${name}.`);
+    }
+  }
+}
+
+// ---- Wiring ----
+async function start() {
+  ui.from.value = "vemor";
+  ui.to.value = "unicode";
+  let info;
+  try {
+    info = await ready;
+  } catch (error) {
+    complain(`The converter could not be loaded (${error.message}). Reload the page to try again.`);
+    return;
+  }
+  pairs = info.pairs;
+  ui.version.textContent = info.version;
+  await readAddress();
+  refreshControls();
+  for (const control of [ui.from, ui.to]) {
+    control.addEventListener("change", () => {
+      refreshControls();
+      convertNow();
+    });
+  }
+  ui.input.addEventListener("input", () => {
+    if (file) closeFile();
+    schedule();
+  });
+  ui.convert.addEventListener("click", convertNow);
+  ui.swap.addEventListener("click", swap);
+  ui.copy.addEventListener("click", copy);
+  ui.save.addEventListener("click", save);
+  ui.open.addEventListener("click", () => ui.file.click());
+  ui.file.addEventListener("change", () => {
+    const chosen = ui.file.files[0];
+    ui.file.value = "";
+    openFile(chosen);
+  });
+  ui.closeFile.addEventListener("click", () => {
+    closeFile();
+    ui.input.value = "";
+    ui.output.value = "";
+    say("");
+    complain("");
+    ui.input.focus();
+  });
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      convertNow();
+    }
+  });
+  window.addEventListener("hashchange", async () => {
+    await readAddress();
+    refreshControls();
+    convertNow();
+  });
+  const isFileDrag = (event) => [...event.dataTransfer.types].includes("Files");
+  document.addEventListener("dragover", (event) => {
+    if (!isFileDrag(event)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = "copy";
+    ui.inputPane.classList.add("dragging");
+  });
+  document.addEventListener("dragleave", (event) => {
+    if (event.relatedTarget === null) ui.inputPane.classList.remove("dragging");
+  });
+  document.addEventListener("drop", (event) => {
+    if (!isFileDrag(event)) return;
+    event.preventDefault();
+    ui.inputPane.classList.remove("dragging");
+    openFile(event.dataTransfer.files[0]);
+  });
+  document.body.dataset.ready = "true";
+  if (ui.input.value) convertNow();
+}
+
+if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+  navigator.serviceWorker.register("sw.js").catch(() => {});
+}
+start();

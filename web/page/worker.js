@@ -1,0 +1,93 @@
+// Runs the conversions off the page's main thread, so typing stays smooth on long texts.
+import * as hyconv from "./hyconv/index.js";
+
+// The panes show at most this many characters of a file; the whole file is converted and saved.
+const SHOWN = 1 << 20;
+
+const latin1 = (bytes, limit) => {
+  const parts = [];
+  const end = Math.min(bytes.length, limit);
+  for (let at = 0; at < end; at += 8192) {
+    parts.push(String.fromCharCode.apply(null, bytes.subarray(at, Math.min(end, at + 8192))));
+  }
+  return parts.join("");
+};
+
+// The first `limit` characters of the bytes as text: ArmSCII-8 as its byte values, everything
+// else as UTF-8 (a leading byte order mark is a signature, not text).
+function shown(scheme, bytes, limit) {
+  if (scheme === "armscii8") return { text: latin1(bytes, limit), whole: bytes.length <= limit };
+  const decoder = new TextDecoder("utf-8");
+  // UTF-8 takes at most 4 bytes per character: decode a bounded prefix.
+  const head = bytes.subarray(0, Math.min(bytes.length, limit * 4));
+  let text = decoder.decode(head, { stream: head.length < bytes.length });
+  let whole = head.length === bytes.length;
+  if (text.length > limit) {
+    text = text.slice(0, limit);
+    whole = false;
+  }
+  return { text, whole };
+}
+
+function errorOf(e) {
+  return { name: e.name, message: e.message, offset: e.offset, index: e.index };
+}
+
+const handlers = {
+  // Converts the text of the input pane.
+  text({ from, to, text }) {
+    const c = new hyconv.Converter(from, to);
+    try {
+      const output = c.feed(text) + c.finish();
+      return { output, leftOut: c.leftOut };
+    } finally {
+      c.close();
+    }
+  },
+  // Converts a file's bytes exactly as the command does, and gives the start of both sides for
+  // the panes and the whole output for saving.
+  file({ from, to, bytes }) {
+    const input = shown(from, bytes, SHOWN);
+    let converted = null;
+    let problem = null;
+    let leftOut = 0;
+    // With no conversion chosen yet, the bytes are still read through one of the source's
+    // conversions: that tells where the first bad UTF-8 sequence is.
+    const target = to ?? hyconv.pairs().find((p) => p.from === from).to;
+    const c = new hyconv.ByteConverter(from, target);
+    try {
+      const head = c.feed(bytes);
+      const tail = c.finish();
+      if (to !== null) {
+        converted = new Uint8Array(head.length + tail.length);
+        converted.set(head);
+        converted.set(tail, head.length);
+        leftOut = c.leftOut;
+      }
+    } catch (e) {
+      if (!(e instanceof hyconv.InvalidUtf8)) throw e;
+      problem = errorOf(e);
+    } finally {
+      c.close();
+    }
+    const output = converted ? shown(to, converted, SHOWN) : null;
+    return { input: problem ? null : input, output, converted, leftOut, problem };
+  },
+  resolve({ name }) {
+    return hyconv.schemeToken(name);
+  },
+};
+
+self.onmessage = ({ data }) => {
+  try {
+    const result = handlers[data.type](data);
+    const transfer = result && result.converted ? [result.converted.buffer] : [];
+    self.postMessage({ id: data.id, result }, transfer);
+  } catch (e) {
+    self.postMessage({ id: data.id, error: errorOf(e) });
+  }
+};
+
+self.postMessage({
+  ready: { version: hyconv.version, pairs: hyconv.pairs(), schemes: hyconv.schemes() },
+});

@@ -1,0 +1,366 @@
+// The page in headless Chromium (Debian's /usr/bin/chromium, driven by playwright-core): typing,
+// From and To, disabled targets, swap, the address, files in and out, errors, a page with no
+// network. Expected outputs come from the native command, run now.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { createServer } from "node:http";
+import { mkdtempSync, readFileSync, mkdirSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, normalize, extname } from "node:path";
+import { chromium } from "playwright-core";
+import { buildDir, native, nativeError, corpusLines, hyconv } from "./support.mjs";
+
+const pageDir = join(buildDir, "page");
+const TYPES = {
+  ".html": "text/html; charset=utf-8", ".css": "text/css", ".js": "text/javascript",
+  ".mjs": "text/javascript", ".wasm": "application/wasm",
+};
+
+let server;
+let origin;
+let browser;
+let userData;
+const requests = [];
+
+before(async () => {
+  server = createServer((req, res) => {
+    const path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
+    const file = join(pageDir, path.endsWith("/") ? `${path}index.html` : path);
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+      res.end(body);
+    } catch {
+      res.writeHead(404);
+      res.end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  origin = `http://127.0.0.1:${server.address().port}`;
+  userData = mkdtempSync(join(tmpdir(), "hyconv-chromium-"));
+  browser = await chromium.launchPersistentContext(userData, {
+    executablePath: process.env.CHROMIUM ?? "/usr/bin/chromium",
+    headless: true,
+    acceptDownloads: true,
+    viewport: { width: 1280, height: 800 },
+    args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+      "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  browser.on("request", (r) => requests.push(r.url()));
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  if (userData) rmSync(userData, { recursive: true, force: true });
+});
+
+const latin1 = (b) => Buffer.from(b).toString("latin1");
+const utf8 = (s) => Buffer.from(s, "utf8");
+const shown = (scheme, bytes) => (scheme === "armscii8" ? latin1(bytes) : Buffer.from(bytes).toString("utf8"));
+
+async function open(hash = "") {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message));
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.errors = errors;
+  await page.goto(`${origin}/${hash}`);
+  await page.waitForSelector("body[data-ready]");
+  return page;
+}
+
+async function choose(page, from, to) {
+  await page.selectOption("#from", from);
+  if (to) await page.selectOption("#to", to);
+}
+
+// Waits for the output pane to hold `expected`, then compares (so a failure shows both).
+async function outputIs(page, expected, message) {
+  await page.waitForFunction((e) => document.getElementById("output").value === e, expected, { timeout: 10000 })
+    .catch(() => {});
+  assert.equal(await page.inputValue("#output"), expected, message);
+}
+
+// Puts a long text into the input pane at once, as a paste does.
+async function paste(page, text) {
+  await page.evaluate((t) => {
+    const input = document.getElementById("input");
+    input.value = t;
+    input.dispatchEvent(new InputEvent("input", { inputType: "insertFromPaste" }));
+  }, text);
+}
+
+async function openFile(page, name, bytes, how = "button") {
+  if (how === "button") {
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("#open")]);
+    await chooser.setFiles({ name, mimeType: "text/plain", buffer: Buffer.from(bytes) });
+  } else {
+    const dataTransfer = await page.evaluateHandle(({ name, data }) => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([new Uint8Array(data)], name, { type: "text/plain" }));
+      return dt;
+    }, { name, data: [...bytes] });
+    await page.dispatchEvent("#input", "drop", { dataTransfer });
+  }
+}
+
+async function saved(page) {
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+  return { name: download.suggestedFilename(), bytes: readFileSync(await download.path()) };
+}
+
+const words = corpusLines(40, 5).join("\n");
+
+function packageLeftOut(from, to, bytes) {
+  const c = new hyconv.ByteConverter(from, to);
+  c.feed(bytes);
+  c.finish();
+  const count = c.leftOut;
+  c.close();
+  return count;
+}
+
+test("typing converts as you type, for several pairs, as the command does", async () => {
+  const page = await open();
+  const cases = [
+    ["vemor", "unicode", "Barev dzez, Yerevan! Gyevorg, havatchya."],
+    ["unicode", "iso9985", words],
+    ["unicode", "armscii8", "Երևան, «Սևան» … 😀 Ж"],
+    ["unicode", "bgn-pcgn", "Ոսկե ուղի, Սևան"],
+    ["iso9985", "unicode", "Žoġovowrd, Erewan"],
+    ["armscii8", "ala-lc", latin1([0xbe, 0xe7, 0xd9, 0xc7, 0xb3, 0xcd, 0xc7, 0xdd, 0x20, 0xa7, 0xa6])],
+  ];
+  for (const [from, to, text] of cases) {
+    await choose(page, from, to);
+    await page.fill("#input", "");
+    if (text.length < 60) await page.locator("#input").pressSequentially(text);
+    else await page.fill("#input", text);
+    const input = from === "armscii8" ? Buffer.from(text, "latin1") : utf8(text);
+    await outputIs(page, shown(to, native(from, to, input)), `${from} -> ${to}`);
+  }
+  // A long text goes the same way (the worker converts it off the main thread).
+  const long = corpusLines(20000, 9).join("\n");
+  await choose(page, "unicode", "ala-lc");
+  await paste(page, long);
+  await outputIs(page, shown("ala-lc", native("unicode", "ala-lc", utf8(long))), "a long text");
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test("Convert and Ctrl+Enter convert the input", async () => {
+  const page = await open();
+  await choose(page, "unicode", "iso9985");
+  for (const [text, act] of [["Երևան", () => page.click("#convert")], ["Ժողովուրդ", () => page.keyboard.press("Control+Enter")]]) {
+    // Set the text without an input event, so only the button or the shortcut converts it.
+    await page.evaluate((t) => { document.getElementById("input").value = t; }, text);
+    await act();
+    await outputIs(page, shown("iso9985", native("unicode", "iso9985", utf8(text))), text);
+  }
+  await page.close();
+});
+
+test("targets the source cannot reach are disabled, as in the window", async () => {
+  const page = await open();
+  const enabled = () => page.$$eval("#to option:not(:disabled)", (os) => os.map((o) => o.value));
+  const fromList = await page.$$eval("#from option", (os) => os.map((o) => o.value));
+  assert.ok(!fromList.includes("bgn-pcgn"), "BGN/PCGN is never a source");
+  for (const from of fromList) {
+    await choose(page, from);
+    const reachable = native.list().filter((p) => p.startsWith(`${from} `)).map((p) => p.split(" ")[1]);
+    assert.deepEqual((await enabled()).sort(), reachable.sort(), from);
+  }
+  // A target left checked but unreachable converts nothing: the output keeps its text.
+  await choose(page, "unicode", "iso9985");
+  await page.fill("#input", "Երևան");
+  await outputIs(page, "Erewan");
+  await choose(page, "vemor");
+  assert.equal(await page.inputValue("#to"), "iso9985");
+  assert.ok(await page.isDisabled("#convert"));
+  await page.keyboard.press("Control+Enter");
+  assert.equal(await page.inputValue("#output"), "Erewan");
+  assert.match(await page.textContent("#status"), /no conversion/i);
+  // Swap only where the reverse pair exists.
+  await choose(page, "unicode", "bgn-pcgn");
+  assert.ok(await page.isDisabled("#swap"));
+  await page.close();
+});
+
+test("swap reverses the direction and carries the output over", async () => {
+  const page = await open();
+  await choose(page, "unicode", "hubschmann-meillet");
+  await page.fill("#input", "Ժողովուրդ");
+  const there = shown("hubschmann-meillet", native("unicode", "hubschmann-meillet", utf8("Ժողովուրդ")));
+  await outputIs(page, there);
+  await page.click("#swap");
+  assert.deepEqual([await page.inputValue("#from"), await page.inputValue("#to")], ["hubschmann-meillet", "unicode"]);
+  assert.equal(await page.inputValue("#input"), there);
+  await outputIs(page, shown("unicode", native("hubschmann-meillet", "unicode", utf8(there))));
+  await page.close();
+});
+
+test("the address keeps the pair, and a link opens it (aliases too)", async () => {
+  const page = await open();
+  await choose(page, "ala-lc-rfc1345", "armscii8");
+  assert.equal(new URL(page.url()).hash, "#from=ala-lc-rfc1345&to=armscii8");
+  await page.close();
+  const linked = await open("#from=HM&to=armscii8");
+  assert.deepEqual([await linked.inputValue("#from"), await linked.inputValue("#to")], ["hubschmann-meillet", "armscii8"]);
+  await linked.close();
+});
+
+test("files: open (button and drop), convert as the command does, save the bytes", async () => {
+  const page = await open();
+  // An ArmSCII-8 file is read as bytes; the saved Unicode is the command's.
+  const armscii = native("unicode", "armscii8", utf8(words));
+  await choose(page, "armscii8", "unicode");
+  await openFile(page, "old.txt", armscii);
+  await outputIs(page, shown("unicode", native("armscii8", "unicode", armscii)));
+  assert.equal(await page.inputValue("#input"), latin1(armscii));
+  let file = await saved(page);
+  assert.equal(file.name, "old.unicode.txt");
+  assert.ok(file.bytes.equals(native("armscii8", "unicode", armscii)));
+  // A UTF-8 file with a byte order mark, dropped on the page, saved as ArmSCII-8 bytes.
+  const withBom = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), utf8(`${words}\nԺ😀`)]);
+  await choose(page, "unicode", "armscii8");
+  await openFile(page, "new.txt", withBom, "drop");
+  await outputIs(page, latin1(native("unicode", "armscii8", withBom)));
+  file = await saved(page);
+  assert.ok(file.bytes.equals(native("unicode", "armscii8", withBom)), "ArmSCII-8 bytes");
+  // Typed text is saved the same way.
+  await page.fill("#input", "Երևան");
+  await outputIs(page, latin1(native("unicode", "armscii8", utf8("Երևան"))));
+  file = await saved(page);
+  assert.ok(file.bytes.equals(native("unicode", "armscii8", utf8("Երևան"))));
+  await page.close();
+});
+
+test("a file too long to show whole: the panes show its start, Save writes all of it", async () => {
+  const page = await open();
+  await choose(page, "unicode", "vemor");
+  const big = Buffer.from(corpusLines(60000, 3).join("\n")); // over a million characters
+  await openFile(page, "big.txt", big);
+  await page.waitForFunction(() => /Save writes the whole output/.test(document.getElementById("status").textContent));
+  assert.ok(await page.$eval("#input", (e) => e.readOnly), "a partly shown file is not edited in the pane");
+  const expected = native("unicode", "vemor", big);
+  assert.ok(expected.toString("utf8").startsWith(await page.inputValue("#output")));
+  const file = await saved(page);
+  assert.ok(file.bytes.equals(expected), "the saved output is the whole output");
+  await page.close();
+});
+
+test("invalid UTF-8 gets a message with the byte offset and converts nothing", async () => {
+  const page = await open();
+  await choose(page, "unicode", "iso9985");
+  await page.fill("#input", "Երևան");
+  await outputIs(page, "Erewan");
+  const bad = Buffer.concat([utf8("Երևան\n"), Buffer.from([0xba, 0xf1])]);
+  const offset = nativeError("unicode", "iso9985", bad).match(/at byte (\d+)/)[1];
+  await openFile(page, "old.txt", bad);
+  await page.waitForFunction(() => document.getElementById("problem").textContent !== "");
+  assert.match(await page.textContent("#problem"), new RegExp(`old\\.txt: invalid UTF-8 at byte ${offset}`));
+  assert.equal(await page.inputValue("#output"), "");
+  // Typing Armenian letters as ArmSCII-8 text is refused the same clear way.
+  await page.click("#close-file");
+  await choose(page, "armscii8", "unicode");
+  await page.fill("#input", "abԵ");
+  await page.waitForFunction(() => document.getElementById("problem").textContent !== "");
+  assert.match(await page.textContent("#problem"), /ArmSCII-8 text holds byte values only/);
+  await page.close();
+});
+
+test("characters an ArmSCII-8 target leaves out are counted on the page as the command counts them", async () => {
+  const page = await open();
+  await choose(page, "unicode", "armscii8");
+  for (const text of ["Ա Ж 😀 中", "Ա “x”", "Երևան"]) {
+    await page.fill("#input", text);
+    await outputIs(page, latin1(native("unicode", "armscii8", utf8(text))));
+    const count = native.leftOut("unicode", "armscii8", utf8(text)) ?? packageLeftOut("unicode", "armscii8", utf8(text));
+    const status = await page.textContent("#status");
+    if (count === 0) assert.doesNotMatch(status, /left out/, text);
+    else {
+      const line = native.leftOutLine("unicode", "armscii8", utf8(text));
+      assert.ok(status.includes(line ?? `${count} `), `${text}: "${status}" says "${line}"`);
+    }
+  }
+  await page.close();
+});
+
+test("keyboard and screen reader: names, focus order, contrast", async () => {
+  const page = await open();
+  for (const name of ["From", "To", "Input", "Output"]) {
+    assert.equal(await page.getByLabel(name, { exact: false }).count() > 0, true, name);
+  }
+  for (const name of ["Swap From and To", "Convert", "Open file…", "Copy", "Save…"]) {
+    assert.equal(await page.getByRole("button", { name }).count(), 1, name);
+  }
+  await page.focus("body");
+  const order = [];
+  for (let i = 0; i < 9; i++) {
+    await page.keyboard.press("Tab");
+    order.push(await page.evaluate(() => document.activeElement.id));
+  }
+  assert.deepEqual(order, ["from", "swap", "to", "convert", "open", "input", "copy", "save", "output"]);
+  // Text against its background: at least 4.5:1 everywhere it matters.
+  const ratios = await page.evaluate(() => {
+    const rgb = (c) => c.match(/[\d.]+/g).slice(0, 3).map(Number);
+    const lum = ([r, g, b]) => {
+      const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+      return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+    };
+    const bg = (el) => {
+      for (let e = el; e; e = e.parentElement) {
+        const c = getComputedStyle(e).backgroundColor;
+        if (!/rgba\(.*, 0\)$/.test(c) && c !== "transparent") return c;
+      }
+      return "rgb(255, 255, 255)";
+    };
+    const out = {};
+    for (const sel of ["header p", "label", ".side", ".hint", "#convert", "#open", "#input", "#output", "footer p", "#problem"]) {
+      const el = document.querySelector(sel);
+      const [a, b] = [lum(rgb(getComputedStyle(el).color)), lum(rgb(bg(el)))];
+      out[sel] = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+    }
+    return out;
+  });
+  for (const [sel, ratio] of Object.entries(ratios)) assert.ok(ratio >= 4.5, `${sel}: contrast ${ratio.toFixed(2)}`);
+  await page.close();
+});
+
+test("a phone-sized viewport: no sideways scrolling, panes one above the other; screenshots", async () => {
+  const shots = join(buildDir, "screenshots");
+  mkdirSync(shots, { recursive: true });
+  for (const [name, width, height] of [["desktop", 1280, 800], ["phone", 390, 844]]) {
+    const page = await open("#from=unicode&to=iso9985");
+    await page.setViewportSize({ width, height });
+    await page.fill("#input", "Ուր ես, Երևան։ Ժողովուրդը «Սևան» լճի ափին է։");
+    await outputIs(page, shown("iso9985", native("unicode", "iso9985", utf8("Ուր ես, Երևան։ Ժողովուրդը «Սևան» լճի ափին է։"))));
+    const layout = await page.evaluate(() => {
+      const box = (id) => document.getElementById(id).getBoundingClientRect();
+      return { scroll: document.documentElement.scrollWidth, input: box("input"), output: box("output") };
+    });
+    assert.ok(layout.scroll <= width, `${name}: page is ${layout.scroll}px wide`);
+    if (name === "phone") assert.ok(layout.output.top >= layout.input.bottom, "phone: output below input");
+    else assert.ok(Math.abs(layout.output.top - layout.input.top) < 2, "desktop: panes side by side");
+    await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+    await page.close();
+  }
+});
+
+test("no request leaves the page's host, and the page works with no network", { timeout: 60000 }, async () => {
+  const page = await open("#from=vemor&to=unicode");
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  const foreign = requests.filter((u) => !u.startsWith(origin) && !u.startsWith("data:") && !u.startsWith("blob:"));
+  assert.deepEqual(foreign, []);
+  await browser.setOffline(true);
+  try {
+    await page.reload();
+    await page.waitForSelector("body[data-ready]");
+    await page.fill("#input", "Barev");
+    await outputIs(page, shown("unicode", native("vemor", "unicode", utf8("Barev"))));
+    assert.deepEqual(page.errors.filter((e) => !/ERR_INTERNET_DISCONNECTED/.test(e)), []);
+  } finally {
+    await browser.setOffline(false);
+  }
+  await page.close();
+});
