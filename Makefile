@@ -4,7 +4,7 @@ SHELL := /bin/bash
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev \
+PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev libutf8proc-dev \
             qt6-base-dev fonts-dejavu-core myspell-hy icu-devtools clang-14 libclang-rt-14-dev
 # The Python module is built and tested with Debian's Python, whatever else is on the PATH;
 # python3-icu is the peer of its benchmark.
@@ -66,7 +66,7 @@ build-fuzz/fuzz/hyconv_fuzz: deps
 # About twenty seconds of fuzzing, part of `make test`.
 fuzz-smoke: build-fuzz/fuzz/hyconv_fuzz
 	@mkdir -p build-fuzz/corpus
-	./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -print_final_stats=1 \
+	./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -max_len=65536 -print_final_stats=1 \
 	  build-fuzz/corpus fuzz/seeds 2>&1 | tail -n 3
 
 # A long fuzzing session; stop it with Ctrl-C.

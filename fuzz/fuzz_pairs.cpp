@@ -1,71 +1,205 @@
-// Runs every conversion pair on the fuzz input and checks that streaming, cut into pieces of
-// sizes taken from the input, gives exactly the whole-text result; the byte-level converters
-// must take any bytes without crashing.
+// Runs every conversion pair on the fuzz input and checks that
+// - streaming, cut into pieces of sizes taken from the input (empty and large among them), gives
+//   exactly the whole-text result and the same left-out count, on a converter reused after
+//   finish and after an error;
+// - the byte-level conversion equals the UTF-16 one;
+// - the byte-level converters take any bytes: an error leaves a converter that converts the next
+//   text exactly as a new one would, and the replacing policy never fails.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "hyconv/hyconv.hpp"
 
 namespace {
 
-// Units that the schemes care about beyond ASCII, reachable from one input byte each.
-constexpr char16_t kSpecial[] = {
-    0x0589, 0x055A, 0x055B, 0x055C, 0x055D, 0x055E, 0x055F, 0x058A, 0x00AB, 0x00BB, 0x0098,
-    0xE14B, 0x01F0, 0x0112, 0x0113, 0x00CB, 0x00EB, 0x017D, 0x017E, 0x00C7, 0x00E7, 0x0120,
-    0x0121, 0x010C, 0x010D, 0x0160, 0x0161, 0x00D2, 0x00F2, 0x1E58, 0x1E59, 0x011A, 0x011B,
-    0x1E5A, 0x1E5B, 0x014C, 0x014D, 0x018E, 0x018F, 0x0141, 0x0142, 0xD83D, 0xDE00, 0x2019,
+// Text the schemes care about beyond ASCII, reachable from one input byte each: signs, Latin
+// letters with diacritics, combining marks, punctuation of real documents, other scripts,
+// characters beyond the BMP.
+constexpr std::u16string_view kSpecial[] = {
+    u"\u0589", u"\u055A", u"\u055B", u"\u055C", u"\u055D", u"\u055E", u"\u055F", u"\u058A",
+    u"\u00AB", u"\u00BB", u"\u0098", u"\uE14B", u"\u01F0", u"\u0112", u"\u0113", u"\u00CB",
+    u"\u00EB", u"\u017D", u"\u017E", u"\u00C7", u"\u00E7", u"\u0120", u"\u0121", u"\u010C",
+    u"\u010D", u"\u0160", u"\u0161", u"\u00D2", u"\u00F2", u"\u1E58", u"\u1E59", u"\u011A",
+    u"\u011B", u"\u1E5A", u"\u1E5B", u"\u014C", u"\u014D", u"\u018E", u"\u018F", u"\u0141",
+    u"\u0142", u"\U0001F600", u"\u2019", u"\u030C", u"\u0304", u"\u0307", u"\u0308", u"\u0323",
+    u"\u0327", u"\u0300", u"\u0301", u"\u00A0", u"\u2026", u"\u201C", u"\uFEFF", u"\u0416",
+    u"\u1161", u"\u11A8", u"\u212B", u"\U0001D165", u"\U0001D15E", u"\u0F73", u"\u058F",
 };
 
-// Bytes below 0x80 stay ASCII, 0x80-0xD6 become the Armenian letters and ligature, the rest the
-// special units above.
-std::u16string unitsOf(const std::uint8_t* data, std::size_t size) {
+// Bytes below 0x80 stay ASCII (controls among them), 0x80-0xD6 become the Armenian letters and
+// the ligature, the rest the text above.
+std::u16string unitsOf(std::string_view data) {
   std::u16string text;
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::uint8_t b = data[i];
+  for (const char c : data) {
+    const auto b = static_cast<std::uint8_t>(c);
     if (b < 0x80)
       text.push_back(b);
     else if (b <= 0xD6)
       text.push_back(static_cast<char16_t>(0x0531 + (b - 0x80)));
     else
-      text.push_back(kSpecial[(b - 0xD7) % (sizeof kSpecial / sizeof kSpecial[0])]);
+      text += kSpecial[(b - 0xD7) % (sizeof kSpecial / sizeof kSpecial[0])];
   }
   return text;
 }
 
+// UTF-16 without lone surrogates to UTF-8.
+std::string utf8(std::u16string_view units) {
+  std::string out;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t cp = units[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size())
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string bytesOf(std::u16string_view units, bool armscii8) {
+  if (!armscii8) return utf8(units);
+  std::string out;
+  for (char16_t u : units) out += static_cast<char>(u);
+  return out;
+}
+
 void check(bool ok, const char* what) {
   if (!ok) {
-    __builtin_printf("mismatch: %s\n", what);
+    std::fprintf(stderr, "mismatch: %s\n", what);
     std::abort();
   }
+}
+
+// Piece sizes taken from a seed: mostly small, some empty, some far larger than the text.
+class Cuts {
+ public:
+  explicit Cuts(std::uint8_t seed) : state_(seed | 1u) {}
+  std::size_t next() {
+    state_ = state_ * 1103515245u + 12345u;
+    const unsigned r = (state_ >> 16) & 0xFF;
+    if (r < 16) return 0;
+    if (r < 24) return std::size_t{1} << 20;
+    return 1 + r % 13;
+  }
+
+ private:
+  unsigned state_;
+};
+
+// The byte converters promise a bound on what each call appends.
+template <class Converter, class Text>
+void feedChecked(Converter& c, std::basic_string_view<typename Text::value_type> piece, Text& out) {
+  if constexpr (std::is_same_v<Converter, hyconv::ByteStreamConverter>) {
+    const std::size_t bound = c.maxOutput(piece.size());
+    const std::size_t before = out.size();
+    c.feed(piece, out);
+    check(out.size() - before <= bound, "output bound of feed");
+  } else {
+    c.feed(piece, out);
+  }
+}
+
+template <class Converter, class Text>
+Text streamed(Converter& c, const Text& text, Cuts& cuts) {
+  Text out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = cuts.next();
+    feedChecked(c, std::basic_string_view<typename Text::value_type>(text).substr(at, n), out);
+    at += n;
+  }
+  if constexpr (std::is_same_v<Converter, hyconv::ByteStreamConverter>) {
+    const std::size_t bound = c.maxOutput(0);
+    const std::size_t before = out.size();
+    c.finish(out);
+    check(out.size() - before <= bound, "output bound of finish");
+  } else {
+    c.finish(out);
+  }
+  return out;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
-  const std::size_t step = 1 + data[0] % 7;  // piece sizes cycle from 1 up to this
-  const std::u16string mapped = unitsOf(data + 1, size - 1);
+  if (size < 2) return 0;
+  Cuts cuts(data[0]);
+  const std::string_view body(reinterpret_cast<const char*>(data + 2), size - 2);
+  const std::u16string mapped = unitsOf(body);
   std::u16string rawUnits;  // bytes as units, as ArmSCII-8 text is held
-  for (std::size_t i = 1; i < size; ++i) rawUnits.push_back(data[i]);
+  for (const char c : body) rawUnits.push_back(static_cast<std::uint8_t>(c));
   const std::u16string& raw = rawUnits;
 
   for (const hyconv::Pair& pair : hyconv::pairs()) {
+    const bool bytesIn = hyconv::isByteScheme(pair.from);
+    const bool bytesOut = hyconv::isByteScheme(pair.to);
+    hyconv::StreamConverter stream(pair.from, pair.to);
+    hyconv::ByteStreamConverter byteStream(pair.from, pair.to);
     for (const std::u16string* text : {&mapped, &raw}) {
-      const std::u16string whole = hyconv::convert(pair.from, pair.to, *text);
-      hyconv::StreamConverter stream(pair.from, pair.to);
-      std::u16string pieces;
-      for (std::size_t at = 0, n = 1; at < text->size(); at += n, n = n % step + 1)
-        stream.feed(std::u16string_view(*text).substr(at, n), pieces);
-      stream.finish(pieces);
-      check(pieces == whole, pair.procedure.data());
+      std::size_t leftOut = 0;
+      const std::u16string whole = hyconv::convert(pair.from, pair.to, *text, &leftOut);
+      for (int round = 0; round < 2; ++round) {  // the second time on a reused converter
+        const std::size_t before = stream.leftOut();
+        check(streamed(stream, *text, cuts) == whole, pair.procedure.data());
+        check(stream.leftOut() - before == leftOut, "left-out count when streamed");
+      }
+      // Bytes: the same conversion, whole and streamed. ArmSCII-8 is read from the raw bytes
+      // only; a byte order mark that UTF-8 starts with is a signature, not text.
+      if (bytesIn != (text == &raw)) continue;
+      const std::string input = bytesOf(*text, bytesIn);
+      std::u16string_view units(*text);
+      if (!bytesIn && !units.empty() && units[0] == 0xFEFF) units.remove_prefix(1);
+      std::size_t unitsLeftOut = 0;
+      const std::string expected =
+          bytesOf(hyconv::convert(pair.from, pair.to, units, &unitsLeftOut), bytesOut);
+      std::size_t byteLeftOut = 0;
+      check(hyconv::convertBytes(pair.from, pair.to, input, &byteLeftOut) == expected,
+            "convertBytes against convert");
+      check(byteLeftOut == unitsLeftOut, "left-out count of convertBytes");
+      check(streamed(byteStream, input, cuts) == expected, "byte stream against convert");
     }
+
+    // Any bytes at all: an error leaves the converter ready for a new text.
+    const std::string anyBytes(body);
+    hyconv::ByteStreamConverter strict(pair.from, pair.to);
+    bool failed = false;
+    std::string first;
     try {
-      hyconv::convertBytes(pair.from, pair.to,
-                           std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const hyconv::InvalidUtf8&) {
+      first = streamed(strict, anyBytes, cuts);
+    } catch (const hyconv::InvalidUtf8& e) {
+      failed = true;
+      check(e.offset() < anyBytes.size() + 1, "error offset inside the text");
     }
+    const std::string again = streamed(strict, std::string("abc"), cuts);
+    check(again == hyconv::convertBytes(pair.from, pair.to, "abc"), "converter after an error");
+    if (!failed) check(first == hyconv::convertBytes(pair.from, pair.to, anyBytes), "any bytes");
+
+    hyconv::ByteStreamConverter replacing(pair.from, pair.to, hyconv::InvalidUtf8Policy::Replace);
+    const std::string replaced = streamed(replacing, anyBytes, cuts);
+    hyconv::ByteStreamConverter replacingWhole(pair.from, pair.to,
+                                               hyconv::InvalidUtf8Policy::Replace);
+    std::string whole;
+    replacingWhole.feed(anyBytes, whole);
+    replacingWhole.finish(whole);
+    check(replaced == whole, "replacing policy streamed against whole");
+    check(replacing.replaced() == replacingWhole.replaced(), "replaced count");
+    if (!failed) check(replacing.replaced() == 0, "nothing replaced in valid UTF-8");
   }
   return 0;
 }

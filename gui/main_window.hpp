@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window.hpp"
+#include "logic/window.hpp"
 #include "qt_platform.hpp"
 
 namespace hyconv::gui {

@@ -6,7 +6,7 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 
-#include "app/window.hpp"
+#include "logic/window.hpp"
 
 namespace hyconv::gui {
 

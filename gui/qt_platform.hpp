@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.hpp"
+#include "logic/platform.hpp"
 
 namespace hyconv::gui {
 

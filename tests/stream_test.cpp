@@ -21,6 +21,15 @@ std::vector<std::u16string> pieces() {
       u"kh", u"KH", u"ch'", u"C<'", u"E-", u"e:", u"R-.", u"O-", u"o!", u"g.", u"r.", u"s<",
       u"ĒēËëŽžÇçĠġČčŠšÒòṘṙǰĚěṚṛŌōƏƎŁł",
       u"\u0589\u055D\u055C\u055E\u055F\u055B\u055A\u058A\u0587",
+      // Controls, typographic punctuation, other scripts.
+      std::u16string(1, u'\0'), u"\u0001", u"\u007F", u"\u00A0", u"\u2026", u"\u201C", u"\u2019",
+      u"\u058F", u"Жй", u"\uFEFF", u"\U0001D160",
+      // Letters written with combining marks, marks alone and in either order, a Hangul syllable
+      // in jamo, canonical singletons: the cuts fall between a letter and its marks.
+      u"Z\u030C", u"z\u030C", u"E\u0304", u"e\u0308", u"G\u0307", u"R\u0307", u"r\u0323",
+      u"O\u0300", u"C\u0327", u"J\u030C", u"j\u030C", u"L\u0337", u"\u030C", u"\u0304\u0323",
+      u"\u0323\u0304", u"\u0301", u"\u0345", u"\u1100\u1161\u11A8", u"\u212B", u"\u0958",
+      u"\U0001D15E\U0001D165", u"\U0001D165", u"\u0F73",
   };
   for (char16_t c = 0x20; c < 0x7F; ++c) p.push_back(std::u16string(1, c));
   for (char16_t c = 0x0531; c <= 0x0556; ++c) p.push_back(std::u16string(1, c));
@@ -49,6 +58,7 @@ TEST(Stream, EqualsWholeTextForEveryPairAndEveryCut) {
       const std::u16string text = randomText(rng, p);
       const int maxChunk = round % 4 == 0 ? 1 : 1 + round % 13;
       std::u16string out;
+      const std::size_t leftOutBefore = stream.leftOut();
       for (std::size_t at = 0; at < text.size();) {
         const std::size_t n = std::uniform_int_distribution<std::size_t>(
             0, static_cast<std::size_t>(maxChunk))(rng);  // empty pieces too
@@ -56,8 +66,10 @@ TEST(Stream, EqualsWholeTextForEveryPairAndEveryCut) {
         at += n;
       }
       stream.finish(out);
-      ASSERT_EQ(test::show(out), test::show(convert(pair.from, pair.to, text)))
+      std::size_t leftOut = 0;
+      ASSERT_EQ(test::show(out), test::show(convert(pair.from, pair.to, text, &leftOut)))
           << pair.procedure << " on " << test::show(text);
+      ASSERT_EQ(stream.leftOut() - leftOutBefore, leftOut) << pair.procedure;
     }
   }
 }

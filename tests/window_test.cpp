@@ -1,6 +1,6 @@
 // The window's logic against recording fakes: the selection state machine, the pane fonts, the
 // font files at create and close, "Go!" and "About".
-#include "app/window.hpp"
+#include "logic/window.hpp"
 
 #include <gtest/gtest.h>
 

@@ -105,9 +105,8 @@ std::string convertBytes(Scheme from, Scheme to, std::string_view bytes,
 // however the input is cut.
 //
 // After any exception (from feed, finish or memory running out) the converter has dropped the
-// text it was converting and is ready for a new one, exactly as if newly made. A moved-from
-// converter may only be assigned to or destroyed; any other use is a precondition violation,
-// checked by an assertion.
+// text it was converting and is ready for a new one, exactly as if newly made (its counts stay).
+// A moved-from converter is usable too: it starts afresh, with the same pair.
 class StreamConverter {
  public:
   StreamConverter(Scheme from, Scheme to);  // throws NoConversion
@@ -126,6 +125,7 @@ class StreamConverter {
 
  private:
   struct State;
+  Scheme from_, to_;
   std::unique_ptr<State> state_;
 };
 
@@ -157,6 +157,9 @@ class ByteStreamConverter {
 
  private:
   struct State;
+  State& state();
+  Scheme from_, to_;
+  InvalidUtf8Policy policy_;
   std::unique_ptr<State> state_;
 };
 

@@ -1,9 +1,9 @@
 #include "app/dispatch.hpp"
 
 #include <array>
-#include <memory>
 
 #include "encoding/armscii8.hpp"
+#include "engine/nfc.hpp"
 #include "reverse/alalc.hpp"
 #include "reverse/hubschmann_meillet.hpp"
 #include "reverse/iso9985.hpp"
@@ -66,30 +66,12 @@ const DispatchRow* findRow(Scheme from, Scheme to) {
   return nullptr;
 }
 
-void RunConversion(ConversionFrame& frame, engine::ConversionProcedure procedure, TextPane& input,
-                   TextPane& output) {
-  output.setText(u"");
-  frame.inputCopy = input.text();
-  const auto n = static_cast<std::ptrdiff_t>(frame.inputCopy.size());
-  frame.buffer.clear();
-  frame.buffer.reserve(4 * frame.inputCopy.size());
-  procedure(engine::Input(frame.inputCopy), 0, n, frame.buffer);
-  frame.outputText = frame.buffer.take();
-  output.setText(frame.outputText);
-}
-
-int RunDispatch(const std::function<bool(Scheme)>& fromChecked,
-                const std::function<bool(Scheme)>& toChecked, TextPane& input, TextPane& output) {
-  // The frame lives only while the command runs and is released on every way out of it.
-  auto frame = std::make_unique<ConversionFrame>();
-  int ran = 0;
-  for (const DispatchRow& row : kRows) {
-    if (fromChecked(row.pair.from) && toChecked(row.pair.to)) {
-      RunConversion(*frame, row.procedure, input, output);
-      ++ran;
-    }
-  }
-  return ran;
+std::u16string convertWithRow(const DispatchRow& row, std::u16string_view text,
+                              std::size_t* leftOut) {
+  if (!normalizesSource(row.pair.from)) return engine::convertWhole(row.procedure, text, leftOut);
+  engine::UnitBuffer normalized;
+  engine::appendNfc(text, normalized);
+  return engine::convertWhole(row.procedure, normalized.view(), leftOut);
 }
 
 }  // namespace hyconv::app

@@ -1,12 +1,10 @@
-// The "Go!" command's dispatch table: which procedure serves which (From, To) pair, in the fixed
-// order in which the pairs are tested, and the walk that runs one procedure from pane to pane.
+// The dispatch table: which procedure serves which (From, To) pair, in the fixed order in which
+// "Go!" tests the pairs. The library, the command and the window all read it.
 #pragma once
 
-#include <functional>
 #include <span>
 #include <string>
 
-#include "app/platform.hpp"
 #include "engine/engine.hpp"
 #include "hyconv/hyconv.hpp"
 
@@ -21,21 +19,14 @@ struct DispatchRow {
 std::span<const DispatchRow> dispatchTable();
 const DispatchRow* findRow(Scheme from, Scheme to);
 
-// The working state of one "Go!" command.
-struct ConversionFrame {
-  std::u16string inputCopy;
-  engine::UnitBuffer buffer;  // its count is the number of units produced so far
-  std::u16string outputText;
-};
+// Latin sources are read in normalization form C; the Armenian encodings as they stand.
+constexpr bool normalizesSource(Scheme from) {
+  return from != Scheme::ArmSCII8 && from != Scheme::Unicode;
+}
 
-// The walk of one procedure: clear the output pane, read the input pane, reserve four units per
-// input unit, evaluate the rule list at every position, join, set the output pane.
-void RunConversion(ConversionFrame& frame, engine::ConversionProcedure procedure, TextPane& input,
-                   TextPane& output);
-
-// Runs, in dispatch order, the procedure of every row whose "From" and "To" items are both
-// checked. With no such row the output pane keeps its text. Returns how many rows ran.
-int RunDispatch(const std::function<bool(Scheme)>& fromChecked,
-                const std::function<bool(Scheme)>& toChecked, TextPane& input, TextPane& output);
+// Converts a whole UTF-16 text with one row, as every face does: normalizing a Latin source first.
+// Adds the characters left out to `*leftOut` when given.
+std::u16string convertWithRow(const DispatchRow& row, std::u16string_view text,
+                              std::size_t* leftOut = nullptr);
 
 }  // namespace hyconv::app

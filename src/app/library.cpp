@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/dispatch.hpp"
+#include "engine/nfc.hpp"
 #include "engine/stream.hpp"
 #include "engine/utf8.hpp"
 #include "hyconv/hyconv.hpp"
@@ -90,65 +93,173 @@ NoConversion::NoConversion(Scheme from, Scheme to)
 InvalidUtf8::InvalidUtf8(std::size_t offset)
     : std::runtime_error("invalid UTF-8 at byte " + std::to_string(offset)), offset_(offset) {}
 
-std::u16string convert(Scheme from, Scheme to, std::u16string_view text) {
-  return engine::convertWhole(rowOrThrow(from, to).procedure, text);
+std::u16string convert(Scheme from, Scheme to, std::u16string_view text, std::size_t* leftOut) {
+  std::size_t count = 0;
+  std::u16string out = app::convertWithRow(rowOrThrow(from, to), text, &count);
+  if (leftOut != nullptr) *leftOut = count;
+  return out;
 }
 
-std::string convertBytes(Scheme from, Scheme to, std::string_view bytes) {
+std::string convertBytes(Scheme from, Scheme to, std::string_view bytes, std::size_t* leftOut) {
   ByteStreamConverter converter(from, to);
   std::string out;
-  converter.feed(bytes, out);
+  // Room for the usual result (Armenian in UTF-8 takes two bytes a letter, Latin one or two);
+  // the string grows beyond it where needed. Pieces keep the working buffers small, so the peak
+  // stays near the input plus the output.
+  if (bytes.size() < std::numeric_limits<std::size_t>::max() / 2) out.reserve(2 * bytes.size());
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece)
+    converter.feed(bytes.substr(at, kPiece), out);
   converter.finish(out);
+  if (leftOut != nullptr) *leftOut = converter.leftOut();
   return out;
+}
+
+// ---- The pipeline shared by the streaming converters ----
+// Units go through normalization (Latin sources only), then the streaming walk; the walk's output
+// collects in `buffer` until the caller takes it.
+struct Pipeline {
+  Scheme from, to;
+  engine::ConversionProcedure procedure;
+  bool normalizes;
+  engine::NfcStream nfc;
+  engine::Streamer streamer;
+  engine::UnitBuffer buffer;
+  std::size_t leftOut = 0;
+
+  Pipeline(Scheme f, Scheme t)
+      : from(f),
+        to(t),
+        procedure(rowOrThrow(f, t).procedure),
+        normalizes(app::normalizesSource(f)),
+        streamer(procedure) {}
+
+  // Units decoded and normalized go here.
+  void feedUnits(std::u16string_view units) {
+    if (normalizes)
+      nfc.feed(units, streamer.window());
+    else
+      streamer.window().append(units);
+    convert();
+  }
+  void convert() {
+    streamer.convertReady(buffer);
+    leftOut += buffer.takeLeftOut();
+  }
+  void finish() {
+    if (normalizes) nfc.finish(streamer.window());
+    streamer.finish(buffer);
+    leftOut += buffer.takeLeftOut();
+  }
+  void reset() {
+    nfc.reset();
+    streamer.reset();
+    buffer.reset();
+  }
+  // Units that the pipeline holds and has not converted yet, as they count toward its output.
+  std::size_t heldUnits() const {
+    return engine::checkedAdd(engine::checkedMul(normalizes ? engine::kNfcMostPerUnit : 1,
+                                                 nfc.held()),
+                              streamer.held());
+  }
+  // The most units that converting `units` more units (0: finishing) can write.
+  std::size_t maxOutputUnits(std::size_t units) const {
+    const std::size_t in =
+        engine::checkedAdd(heldUnits(), engine::checkedMul(normalizes ? engine::kNfcMostPerUnit : 1,
+                                                           units));
+    return engine::checkedMul(engine::kMostPerUnit, in);
+  }
+};
+
+// A converter whose state was moved away makes a new one when used again.
+template <class State>
+State& stateOf(std::unique_ptr<State>& state, Scheme from, Scheme to) {
+  if (!state) state = std::make_unique<State>(from, to);
+  return *state;
+}
+
+// Runs `step`; after any exception the converter drops the text, so it is ready for a new one.
+template <class State, class Step>
+void guarded(State& state, Step step) {
+  try {
+    step();
+  } catch (...) {
+    state.reset();
+    throw;
+  }
 }
 
 // ---- Streaming over UTF-16 ----
 
-struct StreamConverter::State {
-  engine::Streamer streamer;
-  engine::UnitBuffer buffer;
+struct StreamConverter::State : Pipeline {
+  using Pipeline::Pipeline;
+  void take(std::u16string& out) {
+    out.append(buffer.view());
+    buffer.clear();
+  }
 };
 
 StreamConverter::StreamConverter(Scheme from, Scheme to)
-    : state_(new State{engine::Streamer(rowOrThrow(from, to).procedure), {}}) {}
+    : from_(from), to_(to), state_(std::make_unique<State>(from, to)) {}
 StreamConverter::~StreamConverter() = default;
 StreamConverter::StreamConverter(StreamConverter&&) noexcept = default;
 StreamConverter& StreamConverter::operator=(StreamConverter&&) noexcept = default;
 
 void StreamConverter::feed(std::u16string_view chunk, std::u16string& out) {
-  state_->streamer.feed(chunk, state_->buffer);
-  out.append(state_->buffer.view());
-  state_->buffer.clear();
+  State& s = stateOf(state_, from_, to_);
+  guarded(s, [&] {
+    s.feedUnits(chunk);
+    s.take(out);
+  });
 }
 
 void StreamConverter::finish(std::u16string& out) {
-  state_->streamer.finish(state_->buffer);
-  out.append(state_->buffer.view());
-  state_->buffer.clear();
+  State& s = stateOf(state_, from_, to_);
+  guarded(s, [&] {
+    s.finish();
+    s.take(out);
+  });
 }
+
+void StreamConverter::reset() { stateOf(state_, from_, to_).reset(); }
+
+std::size_t StreamConverter::leftOut() const { return state_ ? state_->leftOut : 0; }
 
 // ---- Streaming over bytes ----
 
-struct ByteStreamConverter::State {
+struct ByteStreamConverter::State : Pipeline {
   bool bytesIn, bytesOut;
-  engine::Streamer streamer;
   engine::Utf8Decoder decoder;
   engine::Utf8Encoder encoder;
-  engine::UnitBuffer buffer;
+  engine::UnitBuffer decoded;  // UTF-8 decoded, before normalization
 
-  // Decodes straight into the streamer's window: one unit per ArmSCII-8 byte, or UTF-8.
+  State(Scheme f, Scheme t, InvalidUtf8Policy policy)
+      : Pipeline(f, t),
+        bytesIn(isByteScheme(f)),
+        bytesOut(isByteScheme(t)),
+        decoder(policy == InvalidUtf8Policy::Replace) {}
+
+  // One unit per ArmSCII-8 byte, or UTF-8 decoded; a Latin source is decoded aside and
+  // normalized into the walk's window, any other straight into the window.
   void decode(std::string_view bytes) {
-    engine::UnitBuffer& window = streamer.window();
-    if (!bytesIn) return decoder.decode(bytes, window);
-    char16_t* w = window.claim(bytes.size());
-    for (char b : bytes) *w++ = static_cast<unsigned char>(b);
-    window.commit(w);
+    engine::UnitBuffer& target = normalizes ? decoded : streamer.window();
+    if (bytesIn) {
+      char16_t* w = target.claim(bytes.size());
+      for (char b : bytes) *w++ = static_cast<unsigned char>(b);
+      target.commit(w);
+    } else {
+      decoder.decode(bytes, target);
+    }
+    if (normalizes) {
+      nfc.feed(decoded.view(), streamer.window());
+      decoded.clear();
+    }
   }
   void emit(std::string& out) {
     const std::u16string_view units = buffer.view();
     if (bytesOut) {
       const std::size_t base = out.size();
-      out.resize(base + units.size());
+      out.resize(engine::checkedAdd(base, units.size()));
       for (std::size_t i = 0; i < units.size(); ++i) {
         if (units[i] > 0xFF) throw std::logic_error("a unit beyond a byte in ArmSCII-8 output");
         out[base + i] = static_cast<char>(units[i]);
@@ -158,28 +269,84 @@ struct ByteStreamConverter::State {
     }
     buffer.clear();
   }
+  void reset() {
+    Pipeline::reset();
+    decoder.reset();
+    encoder = engine::Utf8Encoder();
+    decoded.reset();
+  }
 };
 
-ByteStreamConverter::ByteStreamConverter(Scheme from, Scheme to)
-    : state_(new State{isByteScheme(from), isByteScheme(to),
-                       engine::Streamer(rowOrThrow(from, to).procedure), {}, {}, {}}) {}
+ByteStreamConverter::ByteStreamConverter(Scheme from, Scheme to, InvalidUtf8Policy policy)
+    : from_(from), to_(to), policy_(policy), state_(std::make_unique<State>(from, to, policy)) {}
 ByteStreamConverter::~ByteStreamConverter() = default;
 ByteStreamConverter::ByteStreamConverter(ByteStreamConverter&&) noexcept = default;
 ByteStreamConverter& ByteStreamConverter::operator=(ByteStreamConverter&&) noexcept = default;
 
+ByteStreamConverter::State& ByteStreamConverter::state() {
+  if (!state_) state_ = std::make_unique<State>(from_, to_, policy_);
+  return *state_;
+}
+
 void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
-  State& s = *state_;
-  s.decode(bytes);
-  s.streamer.convertReady(s.buffer);
-  s.emit(out);
+  State& s = state();
+  const std::size_t before = out.size();
+  try {
+    s.decode(bytes);
+    s.convert();
+    s.emit(out);
+  } catch (...) {
+    out.resize(before);  // nothing of a failed piece
+    s.reset();
+    throw;
+  }
 }
 
 void ByteStreamConverter::finish(std::string& out) {
-  State& s = *state_;
-  if (!s.bytesIn) s.decoder.finish(s.streamer.window());
-  s.streamer.finish(s.buffer);
-  s.emit(out);
-  if (!s.bytesOut) s.encoder.finish(out);
+  State& s = state();
+  const std::size_t before = out.size();
+  try {
+    if (!s.bytesIn) {
+      s.decoder.finish(s.normalizes ? s.decoded : s.streamer.window());
+      if (s.normalizes) {
+        s.nfc.feed(s.decoded.view(), s.streamer.window());
+        s.decoded.clear();
+      }
+    }
+    s.finish();
+    s.emit(out);
+    if (!s.bytesOut) s.encoder.finish(out);
+    s.reset();
+  } catch (...) {
+    out.resize(before);
+    s.reset();
+    throw;
+  }
+}
+
+void ByteStreamConverter::reset() { state().reset(); }
+
+std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
+  try {
+    const State* s = state_.get();
+    // Every byte held or fed becomes at most one unit (a four-byte sequence two).
+    const std::size_t held = s ? engine::checkedAdd(s->decoder.held(), s->decoded.count()) : 0;
+    const std::size_t units = engine::checkedAdd(held, inputBytes);
+    const std::size_t out = s ? s->maxOutputUnits(units)
+                              : engine::checkedMul(engine::kMostPerUnit * engine::kNfcMostPerUnit,
+                                                   units);
+    // UTF-8 takes at most three bytes a unit (four for a surrogate pair), plus a high surrogate
+    // held from the last piece; ArmSCII-8 one byte a unit.
+    const bool bytesOut = isByteScheme(to_);
+    return bytesOut ? out : engine::checkedAdd(engine::checkedMul(3, out), 4);
+  } catch (const std::length_error&) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+}
+
+std::size_t ByteStreamConverter::leftOut() const { return state_ ? state_->leftOut : 0; }
+std::size_t ByteStreamConverter::replaced() const {
+  return state_ ? state_->decoder.replaced() : 0;
 }
 
 }  // namespace hyconv

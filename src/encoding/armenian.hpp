@@ -8,6 +8,13 @@
 
 #include "engine/engine.hpp"
 
+namespace hyconv {
+// What UnicodeToArmSCII8 writes for one unit, appended to `out`; a unit with no ArmSCII-8 code
+// writes nothing and is counted as left out (the second unit of a surrogate pair is not counted
+// again). `before` is the unit before it, or engine::kNoUnit.
+void appendAsArmSCII8(engine::UnitBuffer& out, int unit, int before);
+}  // namespace hyconv
+
 namespace hyconv::armenian {
 
 // Letters in alphabetical order, named by their Unicode names. Letter k is U+0531+k (capital) and
@@ -36,21 +43,38 @@ inline constexpr char16_t kAbbreviationMark = 0x055F;
 inline constexpr char16_t kFullStop = 0x0589;
 inline constexpr char16_t kHyphen = 0x058A;
 
+// Punctuation of real documents that ArmSCII-8 has codes for.
+inline constexpr char16_t kNoBreakSpace = 0x00A0;
+inline constexpr char16_t kLeftGuillemet = 0x00AB;   // «
+inline constexpr char16_t kRightGuillemet = 0x00BB;  // »
+inline constexpr char16_t kEllipsis = 0x2026;        // …
+
+// Control units are carried unchanged by every conversion.
+constexpr bool isControl(int unit) { return (unit >= 0 && unit <= 0x1F) || unit == 0x7F; }
+constexpr bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 // Armenian signs in ArmSCII-8.
 namespace armscii8 {
+inline constexpr char16_t kNoBreakSpace = 0xA0;
 inline constexpr char16_t kLigature = 0xA2;
 inline constexpr char16_t kLigatureAlt = 0xA8;
 inline constexpr char16_t kFullStop = 0xA3;
-inline constexpr char16_t kGuillemetOpen = 0xA6;
-inline constexpr char16_t kGuillemetClose = 0xA7;
+inline constexpr char16_t kRightParenthesis = 0xA4;
+inline constexpr char16_t kLeftParenthesis = 0xA5;
+inline constexpr char16_t kRightGuillemet = 0xA6;  // »
+inline constexpr char16_t kLeftGuillemet = 0xA7;   // «
 inline constexpr char16_t kDot = 0xA9;  // the ASCII full stop's own code
 inline constexpr char16_t kComma = 0xAA;
 inline constexpr char16_t kAsciiComma = 0xAB;
+inline constexpr char16_t kHyphen = 0xAC;
 inline constexpr char16_t kAbbreviationMark = 0xAD;
+inline constexpr char16_t kEllipsis = 0xAE;
 inline constexpr char16_t kAbbreviationMarkAlt = 0x98;
 inline constexpr char16_t kExclamationMark = 0xAF;
 inline constexpr char16_t kEmphasisMark = 0xB0;
 inline constexpr char16_t kQuestionMark = 0xB1;
+inline constexpr char16_t kApostrophe = 0xFE;
 }  // namespace armscii8
 
 // What one source unit stands for: a letter of either case, the ligature ECH YIWN, or neither.
@@ -114,6 +138,11 @@ struct UnicodeTarget {
   }
   // The ligature ECH YIWN is one unit in Unicode.
   static void ligature(engine::UnitBuffer& out) { out.AppendUnit(kUnicodeLigature); }
+  // A unit beyond ASCII that the scheme does not read is copied: Armenian letters in mixed text,
+  // other scripts, punctuation.
+  static void carry(engine::UnitBuffer& out, int unit, int /*before*/) {
+    out.AppendUnit(static_cast<char16_t>(unit));
+  }
 };
 
 // Armenian text written in ArmSCII-8, one unit per byte value.
@@ -130,6 +159,10 @@ struct ArmSCII8Target {
   static void ligature(engine::UnitBuffer& out) {
     letter(out, ECH, false);
     letter(out, YIWN, false);
+  }
+  // A unit beyond ASCII that the scheme does not read: written as the Unicode text would be.
+  static void carry(engine::UnitBuffer& out, int unit, int before) {
+    appendAsArmSCII8(out, unit, before);
   }
 };
 

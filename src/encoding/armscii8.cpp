@@ -36,10 +36,21 @@ struct RuleTable {
     rule(u'\n', u'\n');
     rule(u'\r', u'\r');
   }
-  // Writes what `unit` writes at `w` (room for two units) and returns the new end.
-  char16_t* write(int unit, char16_t* w) const {
+  // Every other control unit is carried unchanged too.
+  constexpr void controls() {
+    for (char16_t u = 0; u <= 0x1F; ++u)
+      if (u != u'\n' && u != u'\r') rule(u, u);
+    rule(0x7F, 0x7F);
+  }
+  // Writes what `unit` writes at `w` (room for two units) and returns the new end; `beyond` is
+  // what a unit past the table writes (a unit or kNoUnit).
+  char16_t* write(int unit, char16_t* w, int beyond = engine::kNoUnit) const {
     const unsigned i = static_cast<unsigned>(unit - first);
-    if (i >= N) return w;
+    if (i >= N) {
+      if (beyond == engine::kNoUnit) return w;
+      *w = static_cast<char16_t>(beyond);
+      return w + 1;
+    }
     const Writes& row = rows[i];
     w[0] = row.units[0];
     w[1] = row.units[1];
@@ -72,6 +83,16 @@ constexpr RuleTable<256> kFromArmSCII8 = [] {
   // kept as one.
   t.passThrough(0x20, 0x7E, u":");
   t.lineBreaks();
+  t.controls();
+  // The standard's punctuation of real documents.
+  t.rule(armscii8::kNoBreakSpace, kNoBreakSpace);
+  t.rule(armscii8::kRightParenthesis, u')');
+  t.rule(armscii8::kLeftParenthesis, u'(');
+  t.rule(armscii8::kRightGuillemet, kRightGuillemet);
+  t.rule(armscii8::kLeftGuillemet, kLeftGuillemet);
+  t.rule(armscii8::kHyphen, u'-');
+  t.rule(armscii8::kEllipsis, kEllipsis);
+  t.rule(armscii8::kApostrophe, kApostrophe);
   return t;
 }();
 
@@ -95,8 +116,26 @@ constexpr RuleTable<0x590> kToArmSCII8 = [] {
   // ArmSCII-8 is ASCII-compatible: a ":" stays a ":".
   t.passThrough(0x20, 0x7E, u".");
   t.lineBreaks();
+  t.controls();
+  // The standard's punctuation of real documents; the Armenian hyphen is the ASCII one.
+  t.rule(kNoBreakSpace, armscii8::kNoBreakSpace);
+  t.rule(kRightGuillemet, armscii8::kRightGuillemet);
+  t.rule(kLeftGuillemet, armscii8::kLeftGuillemet);
+  t.rule(kApostrophe, armscii8::kApostrophe);
+  t.rule(kHyphen, u'-');
   return t;
 }();
+
+// The one unit beyond the table's end that has an ArmSCII-8 code.
+constexpr int beyondTable(int unit) {
+  return unit == kEllipsis ? armscii8::kEllipsis : engine::kNoUnit;
+}
+
+// Whether writing nothing for the unit at `p` leaves a character out: a character with no code,
+// counted once for a surrogate pair.
+inline bool leavesOut(int unit, int before) {
+  return !(isLowSurrogate(unit) && isHighSurrogate(before));
+}
 
 // A unit writes at most two units.
 constexpr std::size_t kMostPerUnit = 2;
@@ -105,16 +144,31 @@ constexpr std::size_t kMostPerUnit = 2;
 
 void ArmSCII8ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        engine::UnitBuffer& out) {
-  char16_t* w = out.claim(kMostPerUnit * static_cast<std::size_t>(end - begin));
+  char16_t* w = out.claim(engine::checkedMul(kMostPerUnit, static_cast<std::size_t>(end - begin)));
   for (std::ptrdiff_t p = begin; p < end; ++p) w = kFromArmSCII8.write(in.at(p), w);
   out.commit(w);
 }
 
 void UnicodeToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        engine::UnitBuffer& out) {
-  char16_t* w = out.claim(kMostPerUnit * static_cast<std::size_t>(end - begin));
-  for (std::ptrdiff_t p = begin; p < end; ++p) w = kToArmSCII8.write(in.at(p), w);
+  char16_t* w = out.claim(engine::checkedMul(kMostPerUnit, static_cast<std::size_t>(end - begin)));
+  std::size_t leftOut = 0;
+  for (std::ptrdiff_t p = begin; p < end; ++p) {
+    const int unit = in.inside(p);
+    char16_t* const was = w;
+    w = kToArmSCII8.write(unit, w, beyondTable(unit));
+    if (w == was) [[unlikely]]
+      leftOut += leavesOut(unit, in.at(p - 1));
+  }
   out.commit(w);
+  out.noteLeftOut(leftOut);
+}
+
+void appendAsArmSCII8(engine::UnitBuffer& out, int unit, int before) {
+  char16_t* const start = out.claim(kMostPerUnit);
+  char16_t* const w = kToArmSCII8.write(unit, start, beyondTable(unit));
+  out.commit(w);
+  if (w == start && leavesOut(unit, before)) out.noteLeftOut();
 }
 
 }  // namespace hyconv

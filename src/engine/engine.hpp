@@ -5,11 +5,26 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace hyconv::engine {
+
+// Sizes computed from input lengths: an overflow throws rather than wrapping, which matters on
+// 32-bit targets such as WebAssembly.
+[[noreturn]] inline void throwTooLarge() { throw std::length_error("hyconv: text too large"); }
+constexpr std::size_t checkedMul(std::size_t a, std::size_t b) {
+  if (b != 0 && a > std::numeric_limits<std::size_t>::max() / b) throwTooLarge();
+  return a * b;
+}
+constexpr std::size_t checkedAdd(std::size_t a, std::size_t b) {
+  if (a > std::numeric_limits<std::size_t>::max() - b) throwTooLarge();
+  return a + b;
+}
 
 // What a neighbour outside the text holds: no unit. It equals no unit value, so a test that it
 // equals some unit fails and a test that it differs holds.
@@ -83,7 +98,7 @@ struct ShortUnits {
 
 // The units produced so far. Appending never fails short of memory: the initial reservation is
 // a hint, not a limit. The write position is a plain pointer, so that a walk keeps it in a
-// register.
+// register. It also counts the characters that had no place in the target and were left out.
 class UnitBuffer {
  public:
   UnitBuffer() = default;
@@ -93,6 +108,10 @@ class UnitBuffer {
   void reserve(std::size_t n) {
     if (n > capacity()) grow(n - count());
   }
+  // A character the target cannot hold was left out.
+  void noteLeftOut(std::size_t n = 1) { leftOut_ += n; }
+  std::size_t leftOut() const { return leftOut_; }
+  std::size_t takeLeftOut() { return std::exchange(leftOut_, 0); }
   [[gnu::always_inline]] void AppendUnit(char16_t unit) {
     if (next_ == end_) [[unlikely]]
       grow(1);
@@ -134,22 +153,38 @@ class UnitBuffer {
     return out;
   }
   void clear() { next_ = data_.get(); }
+  // Forgets the units and the count, and gives back the storage if it grew large.
+  void reset() {
+    if (capacity() > kKeptCapacity) {
+      data_.reset();
+      next_ = end_ = nullptr;
+    }
+    clear();
+    leftOut_ = 0;
+  }
   // Drops the first `n` units, keeping the rest.
   void dropFront(std::size_t n) {
-    const std::size_t rest = count() - n;
+    const std::size_t rest = count() - n;  // n <= count()
     std::copy_n(data_.get() + n, rest, data_.get());
     next_ = data_.get() + rest;
   }
 
  private:
+  static constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+
   std::unique_ptr<char16_t[]> data_;
   char16_t* next_ = nullptr;  // where the next unit goes
   char16_t* end_ = nullptr;   // end of the storage
+  std::size_t leftOut_ = 0;
 
   std::size_t capacity() const { return static_cast<std::size_t>(end_ - data_.get()); }
   void grow(std::size_t more) {
     const std::size_t used = count();
-    const std::size_t size = std::max(2 * capacity(), used + more + 64);
+    const std::size_t needed = checkedAdd(checkedAdd(used, more), 64);
+    const std::size_t doubled =
+        capacity() > std::numeric_limits<std::size_t>::max() / 4 ? needed : 2 * capacity();
+    const std::size_t size = std::max(doubled, needed);
+    if (size > std::numeric_limits<std::size_t>::max() / sizeof(char16_t)) throwTooLarge();
     auto bigger = std::make_unique_for_overwrite<char16_t[]>(size);
     std::copy_n(data_.get(), used, bigger.get());
     data_ = std::move(bigger);
@@ -180,7 +215,11 @@ inline bool copyLineBreak(int unit, UnitBuffer& out) {
   return false;
 }
 
-// Converts a whole text at once.
-std::u16string convertWhole(ConversionProcedure procedure, std::u16string_view text);
+// The most units that any procedure writes for one input unit.
+inline constexpr std::size_t kMostPerUnit = 4;
+
+// Converts a whole text at once; adds the characters left out to `*leftOut` when given.
+std::u16string convertWhole(ConversionProcedure procedure, std::u16string_view text,
+                            std::size_t* leftOut = nullptr);
 
 }  // namespace hyconv::engine

@@ -25,6 +25,13 @@ class Streamer {
   void convertReady(UnitBuffer& out);
   // Converts the rest: the positions whose following units are now known to be outside the text.
   void finish(UnitBuffer& out);
+  // Forgets the text being converted.
+  void reset() {
+    window_.reset();
+    next_ = 0;
+  }
+  // Units received and not yet converted.
+  std::size_t held() const { return window_.count() - next_; }
 
  private:
   ConversionProcedure procedure_;

@@ -45,29 +45,32 @@ char16_t* writeCodePoint(char32_t cp, char16_t* w) {
 }
 
 // What decoding one sequence did: the bytes used (0 if the bytes end before the sequence does,
-// being a valid start of one) and the new end of the output.
+// being a valid start of one) and the new end of the output. With `bad`, the first `used` bytes
+// are a maximal ill-formed subpart: a byte that cannot start a sequence, or a start that the next
+// byte does not continue.
 struct Decoded {
   std::size_t used;
   char16_t* w;
+  bool bad = false;
 };
 
-// Decodes one sequence starting at p (n bytes available, p[0] at input offset `at`) into `w`,
-// which has room for two units. Out of line: the fast loop keeps its write position in a
-// register and passes it by value.
-[[gnu::noinline]] Decoded decodeOne(const unsigned char* p, std::size_t n, std::size_t at,
-                                    char16_t* w) {
+// Decodes one sequence starting at p (n bytes available) into `w`, which has room for two units.
+// Out of line: the fast loop keeps its write position in a register and passes it by value.
+[[gnu::noinline]] Decoded decodeOne(const unsigned char* p, std::size_t n, char16_t* w) {
   const unsigned char lead = p[0];
   const std::size_t len = sequenceLength(lead);
-  if (len == 0) throw InvalidUtf8(at);
+  if (len == 0) return {1, w, true};
   for (std::size_t i = 1; i < len; ++i) {
     if (i >= n) return {0, w};
     const bool fits = i == 1 ? secondByteFits(lead, p[1]) : isContinuation(p[i]);
-    if (!fits) throw InvalidUtf8(at);
+    if (!fits) return {i, w, true};
   }
   char32_t cp = len == 1 ? lead : lead & (0xFF >> (len + 1));
   for (std::size_t i = 1; i < len; ++i) cp = (cp << 6) | (p[i] & 0x3F);
   return {len, writeCodePoint(cp, w)};
 }
+
+constexpr char16_t kReplacementUnit = 0xFFFD;
 
 // Two bytes, the first in the low half.
 unsigned load16(const unsigned char* q) { return q[0] | (q[1] << 8); }
@@ -170,8 +173,18 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
       pending_[pendingCount_++] = *p++;
       --n;
       ++offset_;
-      const Decoded d = decodeOne(pending_, pendingCount_, at, out.claim(2));
-      if (d.used > 0) {
+      const Decoded d = decodeOne(pending_, pendingCount_, out.claim(2));
+      if (d.bad) {
+        if (!replace_) throw InvalidUtf8(at);
+        // The held bytes were a start that this byte does not continue: it is read again.
+        const std::size_t back = pendingCount_ - d.used;
+        p -= back;
+        n += back;
+        offset_ -= back;
+        out.AppendUnit(kReplacementUnit);
+        ++replaced_;
+        pendingCount_ = 0;
+      } else if (d.used > 0) {
         out.commit(d.w);
         pendingCount_ = 0;
       }
@@ -180,7 +193,7 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
   }
 
   // At most one unit per byte: write in place; a bad sequence commits nothing of this piece.
-  char16_t* w = out.claim(n + 2);
+  char16_t* w = out.claim(checkedAdd(n, 2));
   const unsigned char* q = p;
   const unsigned char* const end = p + n;
   while (q != end) {
@@ -211,8 +224,14 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
       }
     }
     if (q[0] < 0x80) continue;  // the pairs above ended at ASCII
-    const std::size_t at = offset_ + static_cast<std::size_t>(q - p);
-    const Decoded d = decodeOne(q, static_cast<std::size_t>(end - q), at, w);
+    const Decoded d = decodeOne(q, static_cast<std::size_t>(end - q), w);
+    if (d.bad) {
+      if (!replace_) throw InvalidUtf8(offset_ + static_cast<std::size_t>(q - p));
+      *w++ = kReplacementUnit;
+      ++replaced_;
+      q += d.used;
+      continue;
+    }
     if (d.used == 0) {  // cut by the end of the piece: keep the start for the next one
       pendingCount_ = static_cast<std::size_t>(end - q);
       std::memcpy(pending_, q, pendingCount_);
@@ -232,14 +251,18 @@ void Utf8Decoder::finish(UnitBuffer& out) {
   }
   const std::size_t at = offset_ - pendingCount_;
   const bool cut = pendingCount_ > 0;
-  *this = Utf8Decoder();
-  if (cut) throw InvalidUtf8(at);
+  reset();
+  if (cut) {
+    if (!replace_) throw InvalidUtf8(at);
+    out.AppendUnit(kReplacementUnit);
+    ++replaced_;
+  }
 }
 
 void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
   // At most three bytes per unit (a surrogate pair takes four for two units): write in place.
   const std::size_t base = out.size();
-  out.resize(base + 3 * units.size() + 3);
+  out.resize(checkedAdd(base, checkedAdd(checkedMul(3, units.size()), 3)));
   char* w = out.data() + base;
   const char16_t* p = units.data();
   const char16_t* const end = p + units.size();

@@ -11,15 +11,29 @@
 namespace hyconv::engine {
 
 // Decodes UTF-8 that may arrive in pieces; a sequence may be cut anywhere. A byte order mark at
-// the very start is skipped. Throws hyconv::InvalidUtf8 with the offset of the first byte of the
-// first ill-formed sequence.
+// the very start is skipped. By default throws hyconv::InvalidUtf8 with the offset of the first
+// byte of the first ill-formed sequence; with `replace`, writes U+FFFD for each maximal
+// ill-formed subpart instead (as WHATWG decoders do) and counts them.
 class Utf8Decoder {
  public:
+  Utf8Decoder() = default;
+  explicit Utf8Decoder(bool replace) : replace_(replace) {}
+
   void decode(std::string_view bytes, UnitBuffer& out);
   // Ends the text; throws if it ended inside a sequence. The decoder is then ready for a new text.
   void finish(UnitBuffer& out);
+  // Forgets the text being decoded; the count stays.
+  void reset() { *this = Utf8Decoder(replace_, replaced_); }
+  std::size_t replaced() const { return replaced_; }
+  // Bytes held back: a cut sequence, or the first bytes of the text until it is known whether
+  // they are a byte order mark.
+  std::size_t held() const { return pendingCount_ + head_.size(); }
 
  private:
+  Utf8Decoder(bool replace, std::size_t replaced) : replace_(replace), replaced_(replaced) {}
+
+  bool replace_ = false;
+  std::size_t replaced_ = 0;
   std::size_t offset_ = 0;  // bytes taken so far, pending ones included
   unsigned char pending_[4] = {};
   std::size_t pendingCount_ = 0;

@@ -7,6 +7,7 @@
 #include "reverse/alalc.hpp"
 
 #include "encoding/armenian.hpp"
+#include "reverse/common.hpp"
 
 namespace hyconv {
 namespace {
@@ -175,22 +176,22 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void ALALCToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeTarget, Precomposed>>(in, begin, end, out);
+  reverse::walk<rules<UnicodeTarget, Precomposed>, UnicodeTarget>(in, begin, end, out);
 }
 
 void ALALCToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                      engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Target, Precomposed>>(in, begin, end, out);
+  reverse::walk<rules<ArmSCII8Target, Precomposed>, ArmSCII8Target>(in, begin, end, out);
 }
 
 void ALALCRFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                            engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeTarget, Mnemonic>>(in, begin, end, out);
+  reverse::walk<rules<UnicodeTarget, Mnemonic>, UnicodeTarget>(in, begin, end, out);
 }
 
 void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                             engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Target, Mnemonic>>(in, begin, end, out);
+  reverse::walk<rules<ArmSCII8Target, Mnemonic>, ArmSCII8Target>(in, begin, end, out);
 }
 
 }  // namespace hyconv

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "encoding/armenian.hpp"
+#include "reverse/common.hpp"
 
 namespace hyconv {
 namespace {
@@ -143,6 +144,10 @@ bool copied(int unit) { return (unit >= 0x1F && unit <= 0x26) || (unit >= 0x28 &
 template <class Target>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
+  if (reverse::capitalJWithCaron(c)) {  // the caron itself is then read as part of the letter
+    Target::letter(out, JHEH, true);
+    return;
+  }
   switch (unit) {
     case u'E':
     case u'e': writeEch<Target>(c, unit == u'E', out); return;
@@ -175,12 +180,12 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void HubschmannMeilletToUnicode(const engine::Input& in, std::ptrdiff_t begin,
                                 std::ptrdiff_t end, engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
+  reverse::walk<rules<UnicodeTarget>, UnicodeTarget, reverse::caronOfCapitalJ>(in, begin, end, out);
 }
 
 void HubschmannMeilletToArmSCII8(const engine::Input& in, std::ptrdiff_t begin,
                                  std::ptrdiff_t end, engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
+  reverse::walk<rules<ArmSCII8Target>, ArmSCII8Target, reverse::caronOfCapitalJ>(in, begin, end, out);
 }
 
 }  // namespace hyconv

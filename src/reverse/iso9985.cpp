@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "encoding/armenian.hpp"
+#include "reverse/common.hpp"
 
 namespace hyconv {
 namespace {
@@ -126,6 +127,10 @@ bool apostropheNext(Cursor c) { return c.after() == u'\''; }
 template <class Target>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
+  if (reverse::capitalJWithCaron(c)) {  // the caron itself is then read as part of the letter
+    Target::letter(out, JHEH, true);
+    return;
+  }
   const Reading r = kReadings[unit];
   switch (r.what) {
     case Reads::Letter: {
@@ -145,12 +150,12 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void ISO9985ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                       UnitBuffer& out) {
-  engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
+  reverse::walk<rules<UnicodeTarget>, UnicodeTarget, reverse::caronOfCapitalJ>(in, begin, end, out);
 }
 
 void ISO9985ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
+  reverse::walk<rules<ArmSCII8Target>, ArmSCII8Target, reverse::caronOfCapitalJ>(in, begin, end, out);
 }
 
 }  // namespace hyconv

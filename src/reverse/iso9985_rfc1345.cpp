@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "encoding/armenian.hpp"
+#include "reverse/common.hpp"
 
 namespace hyconv {
 namespace {
@@ -175,12 +176,12 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void ISO9985RFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                              UnitBuffer& out) {
-  engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
+  reverse::walk<rules<UnicodeTarget>, UnicodeTarget>(in, begin, end, out);
 }
 
 void ISO9985RFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                               UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
+  reverse::walk<rules<ArmSCII8Target>, ArmSCII8Target>(in, begin, end, out);
 }
 
 }  // namespace hyconv

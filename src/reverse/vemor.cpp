@@ -20,6 +20,7 @@
 #include "reverse/vemor.hpp"
 
 #include "encoding/armenian.hpp"
+#include "reverse/common.hpp"
 
 namespace hyconv {
 namespace {
@@ -259,12 +260,12 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void VemorToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                      engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
+  reverse::walk<rules<ArmSCII8Target>, ArmSCII8Target>(in, begin, end, out);
 }
 
 void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
+  reverse::walk<rules<UnicodeTarget>, UnicodeTarget>(in, begin, end, out);
 }
 
 }  // namespace hyconv

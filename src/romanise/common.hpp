@@ -50,27 +50,34 @@ inline constexpr char16_t kAbbreviationOut = 0x0098;  // the one unit written fo
 
 // Every unit that is neither a letter nor the ligature writes at most one unit: this one, or
 // nothing (kNoUnit). The ASCII range is copied except that "." and ":" change places (":" being
-// how the Armenian full stop is typed in ArmSCII-8 text); Armenian signs become ASCII signs;
-// anything else writes nothing.
+// how the Armenian full stop is typed in ArmSCII-8 text); control units are copied; Armenian
+// signs become ASCII signs. From Unicode, everything else beyond ASCII (punctuation of real
+// documents, other scripts) is copied; from ArmSCII-8, the standard's punctuation codes give
+// the characters they stand for, and the codes without a character give nothing.
 template <class Source>
 constexpr int signOutput(int unit, SignStyle style) {
   namespace a = armenian;
   if (unit >= 0x20 && unit <= 0x7E) return unit == u'.' ? u':' : unit == u':' ? u'.' : unit;
-  if (unit == u'\n' || unit == u'\r') return unit;
+  if (a::isControl(unit)) return unit;
   if constexpr (Source::kIsArmSCII8) {
     switch (unit) {
       case a::armscii8::kFullStop: return u'.';
       case a::armscii8::kDot: return u':';
       case a::armscii8::kComma: return u'`';
       case a::armscii8::kAsciiComma: return u',';
-      case a::armscii8::kGuillemetOpen: return u'«';
-      case a::armscii8::kGuillemetClose: return u'»';
       case a::armscii8::kAbbreviationMark:
       case a::armscii8::kAbbreviationMarkAlt: return kAbbreviationOut;
       case a::armscii8::kExclamationMark: return u'~';
       case a::armscii8::kQuestionMark:
         return style.keepsQuestionMark ? a::kQuestionMark : engine::kNoUnit;
-      default: return engine::kNoUnit;
+      case a::armscii8::kNoBreakSpace: return a::kNoBreakSpace;
+      case a::armscii8::kRightParenthesis: return u')';
+      case a::armscii8::kLeftParenthesis: return u'(';
+      case a::armscii8::kRightGuillemet: return a::kRightGuillemet;
+      case a::armscii8::kLeftGuillemet: return a::kLeftGuillemet;
+      case a::armscii8::kHyphen: return u'-';
+      case a::armscii8::kEllipsis: return a::kEllipsis;
+      default: return engine::kNoUnit;  // the emphasis mark, the apostrophe, codes without a character
     }
   } else {
     switch (unit) {
@@ -79,9 +86,12 @@ constexpr int signOutput(int unit, SignStyle style) {
       case a::kAbbreviationMark: return kAbbreviationOut;
       case a::kExclamationMark: return u'~';
       case a::kQuestionMark: return style.keepsQuestionMark ? a::kQuestionMark : engine::kNoUnit;
-      case u'«':
-      case u'»': return unit;
-      default: return engine::kNoUnit;
+      case a::kHyphen: return u'-';
+      default:
+        // The Armenian signs without a row of their own write nothing: the modifier letter left
+        // half ring, the apostrophe, the emphasis mark.
+        if (unit >= 0x0559 && unit <= 0x055F) return engine::kNoUnit;
+        return unit >= 0x80 ? unit : engine::kNoUnit;
     }
   }
 }
@@ -99,7 +109,8 @@ void writeSign(int unit, UnitBuffer& out, SignStyle style) {
 template <class Source>
 class PlainTable {
  public:
-  // Every unit beyond these writes nothing from this source, in every romanisation.
+  // Every unit beyond these writes nothing from ArmSCII-8 and is copied from Unicode, in every
+  // romanisation.
   static constexpr std::size_t kSize = Source::kIsArmSCII8 ? 0x100 : 0x590;
 
   // `ligature` is null where the scheme's rules write the ligature.
@@ -128,10 +139,13 @@ class PlainTable {
   // of the first one that does (or `end`). A tight loop: most text is such units.
   std::ptrdiff_t writeRun(const engine::Input& in, std::ptrdiff_t p, std::ptrdiff_t end,
                           UnitBuffer& out) const {
-    char16_t* w = out.claim(engine::ShortUnits::kMax * static_cast<std::size_t>(end - p));
+    char16_t* w = out.claim(engine::checkedMul(engine::ShortUnits::kMax, static_cast<std::size_t>(end - p)));
     for (; p < end; ++p) {
       const auto unit = static_cast<std::size_t>(in.inside(p));
-      if (unit >= kSize) continue;
+      if (unit >= kSize) {
+        if constexpr (!Source::kIsArmSCII8) *w++ = static_cast<char16_t>(unit);
+        continue;
+      }
       const Row& row = rows_[unit];
       if (row.contextual) break;
       std::copy_n(row.units.units, engine::ShortUnits::kMax, w);

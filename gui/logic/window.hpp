@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/platform.hpp"
+#include "logic/platform.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv::app {

@@ -1,8 +1,8 @@
-#include "app/window.hpp"
+#include "logic/window.hpp"
 
 #include <system_error>
 
-#include "app/dispatch.hpp"
+#include "logic/driver.hpp"
 
 namespace hyconv::app {
 namespace {

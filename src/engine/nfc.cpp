@@ -1,0 +1,228 @@
+#include "engine/nfc.hpp"
+
+#include <utf8proc.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace hyconv::engine {
+namespace {
+
+constexpr bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+constexpr bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+constexpr char32_t combine(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+// No code point below U+0300 combines with its neighbours or changes under NFC.
+constexpr char32_t kFirstUnstable = 0x0300;
+
+void appendUtf8(std::string& s, char32_t cp) {
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// NFC of well-formed UTF-8 by the library, as UTF-16 appended to `out`.
+void normalizeUtf8(const std::string& utf8, UnitBuffer& out) {
+  utf8proc_uint8_t* result = nullptr;
+  const utf8proc_ssize_t n =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                   static_cast<utf8proc_ssize_t>(utf8.size()), &result,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(result, &std::free);
+  if (n < 0) {
+    if (n == UTF8PROC_ERROR_NOMEM) throw std::bad_alloc();
+    throw std::logic_error(std::string("hyconv: normalization failed: ") + utf8proc_errmsg(n));
+  }
+  utf8proc_ssize_t i = 0;
+  while (i < n) {
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t len = utf8proc_iterate(result + i, n - i, &cp);
+    if (len <= 0) throw std::logic_error("hyconv: normalization gave ill-formed UTF-8");
+    i += len;
+    if (cp < 0x10000) {
+      out.AppendUnit(static_cast<char16_t>(cp));
+    } else {
+      out.AppendUnit(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.AppendUnit(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    }
+  }
+}
+
+// Whether normalization leaves a code point alone wherever it stands and never reaches back
+// across it: it is its own NFC form, has combining class 0, and never joins the character before
+// it. Text can be normalized in pieces cut just before such a code point.
+bool computeStable(char32_t cp) {
+  if (cp < kFirstUnstable) return true;
+  const utf8proc_property_t* p = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp));
+  if (p->combining_class != 0) return false;
+  // The second character of a canonical composition.
+  if (p->comb_index != UINT16_MAX && p->comb_index >= 0x8000) return false;
+  // Hangul vowels and trailing consonants join the syllable before them.
+  if ((cp >= 0x1161 && cp <= 0x1175) || (cp >= 0x11A8 && cp <= 0x11C2)) return false;
+  if (p->decomp_seqindex == UINT16_MAX) return true;
+  // A canonical decomposition that does not compose back (a singleton, an exclusion) changes.
+  std::string one;
+  appendUtf8(one, cp);
+  UnitBuffer normalized;
+  normalizeUtf8(one, normalized);
+  const std::u16string_view v = normalized.view();
+  return cp < 0x10000 ? (v.size() == 1 && v[0] == cp)
+                      : (v.size() == 2 && combine(v[0], v[1]) == cp);
+}
+
+// computeStable for every code point of the Basic Multilingual Plane, one bit each.
+class StableTable {
+ public:
+  StableTable() {
+    for (char32_t cp = 0; cp < 0x10000; ++cp)
+      if (isHighSurrogate(cp) || isLowSurrogate(cp) || computeStable(cp))
+        bits_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+  }
+  bool operator()(char32_t cp) const { return (bits_[cp >> 6] >> (cp & 63)) & 1; }
+
+ private:
+  std::array<std::uint64_t, 0x10000 / 64> bits_{};
+};
+
+const StableTable& stableTable() {
+  static const StableTable table;
+  return table;
+}
+
+// Whether the character starting at `i` is stable (above), and its length in units. A lone
+// surrogate is kept as it stands and counts as stable.
+struct Char {
+  bool stable;
+  std::size_t length;
+};
+Char charAt(std::u16string_view t, std::size_t i, const StableTable& table) {
+  const char16_t u = t[i];
+  if (u < kFirstUnstable) return {true, 1};
+  if (isHighSurrogate(u) && i + 1 < t.size() && isLowSurrogate(t[i + 1]))
+    return {computeStable(combine(u, t[i + 1])), 2};
+  return {table(u), 1};
+}
+
+// Where the text after `from` first reaches a stable character: its start, or the text's end.
+std::size_t nextStable(std::u16string_view t, std::size_t from, const StableTable& table) {
+  while (from < t.size()) {
+    const Char c = charAt(t, from, table);
+    if (c.stable) return from;
+    from += c.length;
+  }
+  return t.size();
+}
+
+}  // namespace
+
+void appendNfc(std::u16string_view text, UnitBuffer& out) {
+  const StableTable& table = stableTable();
+  std::size_t copied = 0;     // text before this is written
+  std::size_t lastStable = 0;  // start of the last stable character seen (0: the text's start)
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Most text: units below U+0300, copied at the end in one go.
+    if (text[i] < kFirstUnstable) {
+      while (i + 1 < text.size() && text[i + 1] < kFirstUnstable) ++i;
+      lastStable = i++;
+      continue;
+    }
+    const Char c = charAt(text, i, table);
+    if (c.stable) {
+      lastStable = i;
+      i += c.length;
+      continue;
+    }
+    // The stretch from the last stable character to the next one is normalized as a whole.
+    std::size_t from = lastStable;
+    const bool pairAtFrom = from + 1 < text.size() && isHighSurrogate(text[from]) &&
+                            isLowSurrogate(text[from + 1]);
+    if (from < i && (isHighSurrogate(text[from]) || isLowSurrogate(text[from])) && !pairAtFrom)
+      ++from;  // a lone surrogate has no NFC form: it stays, and the stretch starts after it
+    const std::size_t to = nextStable(text, i + c.length, table);
+    char16_t* w = out.claim(from - copied);
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied),
+              text.begin() + static_cast<std::ptrdiff_t>(from), w);
+    out.commit(w + (from - copied));
+    std::string utf8;
+    for (std::size_t k = from; k < to;) {
+      const char16_t u = text[k];
+      if (isHighSurrogate(u) && k + 1 < to && isLowSurrogate(text[k + 1])) {
+        appendUtf8(utf8, combine(u, text[k + 1]));
+        k += 2;
+      } else {
+        appendUtf8(utf8, u);  // no lone surrogate lies inside: each counts as stable
+        ++k;
+      }
+    }
+    normalizeUtf8(utf8, out);
+    copied = i = lastStable = to;
+  }
+  char16_t* w = out.claim(text.size() - copied);
+  std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied), text.end(), w);
+  out.commit(w + (text.size() - copied));
+}
+
+void NfcStream::feed(std::u16string_view piece, UnitBuffer& out) {
+  const StableTable& table = stableTable();
+  // The first stable character of the piece: the held units and the piece up to it belong to one
+  // stretch. A low surrogate whose partner is held is not a start.
+  std::size_t first = 0;
+  if (!piece.empty() && held_.count() > 0 && isLowSurrogate(piece[0]) &&
+      isHighSurrogate(held_.view().back()))
+    first = 1;
+  first = nextStable(piece, first, table);
+  // A high surrogate at the end may be the start of a pair: not known yet.
+  if (first + 1 == piece.size() && isHighSurrogate(piece[first])) first = piece.size();
+  if (first == piece.size()) {
+    held_.append(piece);
+    return;
+  }
+  held_.append(piece.substr(0, first));
+  appendNfc(held_.view(), out);
+  held_.clear();
+  // The last stable character of the piece starts what is held for the next one.
+  std::size_t last = piece.size();
+  for (std::size_t j = piece.size(); j-- > first;) {
+    const char16_t u = piece[j];
+    if (j + 1 == piece.size() && isHighSurrogate(u)) continue;
+    if (isLowSurrogate(u) && j > first && isHighSurrogate(piece[j - 1])) {
+      if (computeStable(combine(piece[j - 1], u))) {
+        last = j - 1;
+        break;
+      }
+      --j;
+      continue;
+    }
+    if (u < kFirstUnstable || table(u)) {
+      last = j;
+      break;
+    }
+  }
+  appendNfc(piece.substr(first, last - first), out);
+  held_.append(piece.substr(last));
+}
+
+void NfcStream::finish(UnitBuffer& out) {
+  appendNfc(held_.view(), out);
+  held_.clear();
+}
+
+}  // namespace hyconv::engine

@@ -1,0 +1,43 @@
+// What every reverse transliteration shares: the walk that carries what the scheme does not read.
+#pragma once
+
+#include "encoding/armenian.hpp"
+#include "engine/engine.hpp"
+
+namespace hyconv::reverse {
+
+// No unit is swallowed by a neighbour's rule unless a scheme says so.
+inline bool nothingConsumed(engine::Cursor) { return false; }
+
+// The walk of a reverse transliteration. At every position the scheme's rule list is evaluated;
+// where it writes nothing, a control unit is copied, and a unit beyond ASCII (Armenian letters in
+// mixed text, other scripts, punctuation) is carried to the target: copied to Unicode, written as
+// its ArmSCII-8 code to ArmSCII-8. Printable ASCII keeps the scheme's own rows. `Consumed` names
+// the units that a neighbour's rule has already read.
+template <auto Rules, class Target, auto Consumed = nothingConsumed>
+[[gnu::flatten]] void walk(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                           engine::UnitBuffer& out) {
+  for (std::ptrdiff_t p = begin; p < end; ++p) {
+    const engine::Cursor c(in, p);
+    const std::size_t before = out.count();
+    Rules(c, out);
+    if (out.count() != before) continue;
+    const int unit = c.unit();
+    if (armenian::isControl(unit))
+      out.AppendUnit(static_cast<char16_t>(unit));
+    else if (unit > 0x7F && !Consumed(c))
+      Target::carry(out, unit, c.before());
+  }
+}
+
+// "J" followed by a combining caron is the capital J with caron that Unicode lacks as one
+// character: capital JHEH in the schemes that write "ǰ" for small JHEH.
+inline constexpr char16_t kCombiningCaron = 0x030C;
+inline bool capitalJWithCaron(engine::Cursor c) {
+  return c.unit() == u'J' && c.after() == kCombiningCaron;
+}
+inline bool caronOfCapitalJ(engine::Cursor c) {
+  return c.unit() == kCombiningCaron && c.before() == u'J';
+}
+
+}  // namespace hyconv::reverse
