@@ -9,7 +9,7 @@ PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev libutf8pro
 # The Python module is built and tested with Debian's Python, whatever else is on the PATH;
 # python3-icu is the peer of its benchmark.
 PACKAGES += python3-venv python3-dev python3-wheel python3-pybind11 pybind11-dev \
-            python3-pytest libutf8proc-dev python3-icu
+            python3-pytest python3-icu
 PYTHON := /usr/bin/python3
 PYTHON_VENV := build/python-venv
 

@@ -256,26 +256,38 @@ class Converter {
   py::str feed(const py::str& text) {
     const std::u16string units = checkedUnits(text);
     std::u16string out;
-    runLocked(busy_, units.size(), [&] { core_.feed(units, out); });
+    runLocked(busy_, units.size(), [&] {
+      takePending(out);
+      core_.feed(units, out);
+      // The core may stop between the two units of a surrogate pair; the str of this piece
+      // ends before the pair, which comes whole with the next piece.
+      if (!out.empty() && out.back() >= 0xD800 && out.back() < 0xDC00) {
+        pending_ = out.back();
+        out.pop_back();
+      }
+    });
     return fromUnits(out);
   }
   py::str finish() {
     std::u16string out;
-    runLocked(busy_, 0, [&] { core_.finish(out); });
+    runLocked(busy_, 0, [&] {
+      takePending(out);
+      core_.finish(out);
+    });
     return fromUnits(out);
   }
   py::str convert(const py::str& text) {
     const std::u16string units = checkedUnits(text);
     std::u16string out;
     runLocked(busy_, units.size(), [&] {
-      core_.reset();
+      dropText();
       core_.feed(units, out);
       core_.finish(out);
     });
     return fromUnits(out);
   }
   void reset() {
-    runLocked(busy_, 0, [&] { core_.reset(); });
+    runLocked(busy_, 0, [&] { dropText(); });
   }
   std::size_t leftOut() {
     std::size_t n = 0;
@@ -297,8 +309,18 @@ class Converter {
     }
   }
 
+  void takePending(std::u16string& out) {
+    if (pending_ != 0) out.push_back(pending_);
+    pending_ = 0;
+  }
+  void dropText() {
+    core_.reset();
+    pending_ = 0;
+  }
+
   std::pair<Scheme, Scheme> schemes_;
   hyconv::StreamConverter core_;
+  char16_t pending_ = 0;  // a high surrogate held back from the last piece's output
   std::mutex busy_;
 };
 

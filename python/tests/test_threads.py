@@ -9,7 +9,9 @@ import pytest
 import hyconv
 from support import random_text
 
-LARGE = "Ժողովուրդ Երևան " * 20000  # well past the size from which the GIL is given up
+# Far past the size from which the GIL is given up, and long enough to convert that a waiting
+# thread wakes up well before the conversion ends.
+LARGE = "Ժողովուրդ Երևան " * 300000
 
 
 @pytest.mark.parametrize("convert", [
@@ -20,13 +22,15 @@ LARGE = "Ժողովուրդ Երևան " * 20000  # well past the size from whic
 ], ids=["convert", "convert_bytes", "Converter.feed", "ByteConverter.feed"])
 def test_a_large_conversion_gives_up_the_gil(convert):
     """With a switch interval far longer than the test, a thread that holds the GIL keeps it
-    until it blocks. The main thread can only wake from its wait while the worker is still
-    converting if the conversion gave the GIL up: the verdict does not depend on timing."""
+    until it gives it up itself. The worker wakes the main thread, then keeps the GIL for a while
+    (so that the main thread is waiting for it), then converts: the main thread can run before
+    the worker finishes only if the conversion gave the GIL up."""
     started = threading.Event()
     finished = []
 
     def worker():
         started.set()
+        sum(range(3_000_000))  # holds the GIL while the main thread wakes up
         convert()
         finished.append(True)
 
