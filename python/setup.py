@@ -107,4 +107,11 @@ native = Extension(
     extra_compile_args=["-std=c++20", "-O2", "-g0", "-fvisibility=hidden"],
 )
 
-setup(version=version(), ext_modules=[native], cmdclass={"build_ext": BuildExt})
+setup(
+    version=version(),
+    package_dir={"": "src"},
+    packages=["hyconv"],
+    package_data={"hyconv": ["py.typed", "*.pyi"]},
+    ext_modules=[native],
+    cmdclass={"build_ext": BuildExt},
+)

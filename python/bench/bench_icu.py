@@ -5,8 +5,10 @@ same text: the words of Debian's Armenian word list as running text.
     Latin -> Armenian: hyconv iso9985 -> unicode      against ICU "Latin-Armenian"
 
 The Latin text is hyconv's ISO 9985 romanisation of the Armenian text; both sides read that same
-str. Times are CPU time of this process (time.process_time), best of several runs, so that other
-work on the machine does not tilt the ratio. Throughput counts the input's UTF-8 bytes.
+str, once as one whole text and once line by line (twelve words a line, one call each: the way
+record scripts call them, and fairer to ICU, whose time grows faster than the text). Times are
+CPU time of this process (time.process_time), best of several runs, so that other work on the
+machine does not tilt the ratio. Throughput counts the input's UTF-8 bytes.
 
 Run: python python/bench/bench_icu.py [--repeat N] [--words N]
 """
@@ -61,14 +63,21 @@ def main():
     ]
     print(f"hyconv {hyconv.__version__}, PyICU on ICU; {len(armenian.split())} words, "
           f"CPU time, best of {args.repeat}")
-    print(f"{'direction':<18} {'input MB':>9} {'hyconv MB/s':>12} {'ICU MB/s':>9} {'ratio':>8}")
+    print(f"{'direction':<18} {'calls':<8} {'input MB':>9} {'hyconv MB/s':>12} {'ICU MB/s':>9} "
+          f"{'ratio':>7}")
     for label, text, (source, target), icu_id in rows:
         icu = Transliterator.createInstance(icu_id)
         megabytes = len(text.encode("utf-8")) / 1e6
-        ours = best_time(lambda t: hyconv.convert(source, target, t), text, args.repeat)
-        theirs = best_time(icu.transliterate, text, args.repeat)
-        print(f"{label:<18} {megabytes:>9.2f} {megabytes / ours:>12.1f} "
-              f"{megabytes / theirs:>9.2f} {theirs / ours:>7.0f}x")
+        lines = text.splitlines(keepends=True)
+        for calls, ours_run, theirs_run in (
+            ("whole", lambda t: hyconv.convert(source, target, t), icu.transliterate),
+            ("by line", lambda t: [hyconv.convert(source, target, line) for line in lines],
+             lambda t: [icu.transliterate(line) for line in lines]),
+        ):
+            ours = best_time(ours_run, text, args.repeat)
+            theirs = best_time(theirs_run, text, args.repeat)
+            print(f"{label:<18} {calls:<8} {megabytes:>9.2f} {megabytes / ours:>12.1f} "
+                  f"{megabytes / theirs:>9.2f} {theirs / ours:>6.0f}x")
 
 
 if __name__ == "__main__":
