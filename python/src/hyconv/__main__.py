@@ -265,8 +265,10 @@ def make_parser() -> Parser:
         "UTF-8.",
         epilog=f"Schemes: {', '.join(hyconv.schemes())}. Aliases: {ALIASES}.",
     )
-    parser.add_argument("-f", "--from", dest="source", help="source scheme (see --list)")
-    parser.add_argument("-t", "--to", dest="target", help="target scheme (see --list)")
+    parser.add_argument("-f", "--from", dest="source", metavar="FROM",
+                        help="source scheme (see --list)")
+    parser.add_argument("-t", "--to", dest="target", metavar="TO",
+                        help="target scheme (see --list)")
     parser.add_argument("-o", "--output", metavar="OUT",
                         help="write to this file; it appears only when the conversion succeeded")
     parser.add_argument("-c", "--replace-invalid", action="store_true",
