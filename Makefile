@@ -13,8 +13,8 @@ PACKAGES += python3-venv python3-dev python3-wheel python3-pybind11 pybind11-dev
 PYTHON := /usr/bin/python3
 PYTHON_VENV := build/python-venv
 
-.PHONY: all deps build test python-module test-python run fuzz fuzz-smoke bench bench-python \
-        clean
+.PHONY: all deps build test test-asan python-module test-python run fuzz fuzz-smoke bench \
+        bench-python clean
 
 all: build
 
@@ -34,9 +34,16 @@ build: deps
 
 test: build
 	ctest --preset default -j$(JOBS)
+	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-python
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
+
+# The unit tests and the command's tests again, built with AddressSanitizer and UBSan.
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j$(JOBS)
+	ctest --preset asan -j$(JOBS)
 
 # The Python module, installed offline into a virtual environment that sees Debian's packages
 # (pytest, wheel, pybind11), and tested against the command just built.
@@ -84,4 +91,4 @@ bench-python: python-module
 	$(PYTHON_VENV)/bin/python python/bench/bench_icu.py
 
 clean:
-	rm -rf build build-fuzz python/build python/src/hyconv.egg-info
+	rm -rf build build-fuzz build-asan python/build python/src/hyconv.egg-info

@@ -3,21 +3,29 @@
 // Exit status: 0 on success, 1 for bad input (invalid UTF-8, an unreadable file, a failed write),
 // 2 for a usage error (unknown scheme, a pair with no conversion, bad options).
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "hyconv/hyconv.hpp"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kBadInput = 1;
 constexpr int kUsage = 2;
@@ -27,6 +35,47 @@ struct Failure {
   int status;
   std::string message;
 };
+
+std::string cannot(const char* what, const std::string& name, int error) {
+  return std::string("cannot ") + what + " " + name + ": " + std::strerror(error);
+}
+
+// ---- Standard descriptors ----
+
+// A descriptor among 0, 1 and 2 that is closed at start would be handed to the next file we
+// open: an input file would pass for standard input, the output file would receive our messages.
+// Each closed one is held by /dev/null opened read-only, so that a write to it still fails as it
+// would have. Returns whether standard input was closed.
+bool holdClosedStandardDescriptors() {
+  bool stdinClosed = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDIN_FILENO) stdinClosed = true;
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != fd) close(held);  // fd is taken after all: leave it
+  }
+  return stdinClosed;
+}
+
+// Writes the text of --list, --help or --version: a full disk or a closed descriptor is an
+// error, not a success with the text lost.
+void printAndCloseStandardOutput(const std::string& text) {
+  const char* p = text.data();
+  std::size_t n = text.size();
+  while (n > 0) {
+    const ssize_t w = write(STDOUT_FILENO, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      throw Failure{kBadInput, cannot("write", "standard output", errno)};
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  if (close(STDOUT_FILENO) != 0)
+    throw Failure{kBadInput, cannot("write", "standard output", errno)};
+}
+
+// ---- Schemes ----
 
 std::string knownTokens() {
   std::string list;
@@ -52,32 +101,145 @@ std::string targetsOf(hyconv::Scheme from) {
   return list;
 }
 
-void printPairs() {
+std::string pairList() {
+  std::string text;
+  char line[256];
   for (const hyconv::Pair& p : hyconv::pairs()) {
     const auto& from = hyconv::info(p.from);
     const auto& to = hyconv::info(p.to);
-    std::printf("%2d  %-18s -> %-18s  From \"%.*s\", To \"%.*s\"\n", p.order,
-                std::string(from.token).c_str(), std::string(to.token).c_str(),
-                static_cast<int>(from.fromCaption.size()), from.fromCaption.data(),
-                static_cast<int>(to.toCaption.size()), to.toCaption.data());
+    std::snprintf(line, sizeof line, "%2d  %-18s -> %-18s  From \"%.*s\", To \"%.*s\"\n",
+                  p.order, std::string(from.token).c_str(), std::string(to.token).c_str(),
+                  static_cast<int>(from.fromCaption.size()), from.fromCaption.data(),
+                  static_cast<int>(to.toCaption.size()), to.toCaption.data());
+    text += line;
+  }
+  return text;
+}
+
+// ---- The output ----
+
+// The temporary file of a run that has not yet committed, removed when a signal ends the run.
+std::atomic<const char*> pendingTemp{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
+
+extern "C" void removePendingTemp(int sig) {
+  if (const char* temp = pendingTemp.load()) unlink(temp);
+  raise(sig);  // the handler was reset to the default: end as the signal would have
+}
+
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// Holds the signals back while the temporary file and its name change together, so that the
+// handler never sees a file that exists under no name it knows, nor removes a name twice.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCleanupSignals) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+void removeTempOnSignals() {
+  for (int sig : kCleanupSignals) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;  // nohup
+    struct sigaction act {};
+    act.sa_handler = removePendingTemp;
+    act.sa_flags = SA_RESETHAND;
+    sigemptyset(&act.sa_mask);
+    sigaction(sig, &act, nullptr);
   }
 }
 
-// Where the output goes: standard output, or a temporary file beside the named output that takes
-// its name only when everything succeeded.
+// The file a name stands for, following symbolic links: the link's target is replaced and the
+// link stays. A link to a missing file names the file that writing through it creates.
+std::string followLinks(const std::string& name) {
+  if (char* real = realpath(name.c_str(), nullptr)) {
+    std::string resolved(real);
+    std::free(real);
+    return resolved;
+  }
+  fs::path path(name);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;  // missing or not a link
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) throw Failure{kBadInput, cannot("write", name, ec.value())};
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  throw Failure{kBadInput, cannot("write", name, ELOOP)};
+}
+
+// A temporary name for `file` in its own folder: the file's name with six random characters
+// after it, its stem shortened to fit the folder's limit on name length.
+std::string temporaryNameFor(const std::string& file) {
+  const fs::path path(file);
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (limit <= 0) limit = NAME_MAX;
+  static constexpr std::string_view kSuffix = ".XXXXXX";
+  std::string stem = path.filename().string();
+  const std::size_t room = static_cast<std::size_t>(limit) - kSuffix.size();
+  if (stem.size() > room) {
+    stem.resize(room);
+    // Cut at a character boundary, not inside a UTF-8 sequence.
+    std::size_t start = stem.size();
+    while (start > 0 && (static_cast<unsigned char>(stem[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0) {
+      const auto lead = static_cast<unsigned char>(stem[start - 1]);
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (stem.size() - (start - 1) < length) stem.resize(start - 1);
+    }
+  }
+  return (path.has_parent_path() ? (folder / stem).string() : stem) + std::string(kSuffix);
+}
+
+// Where the converted text goes: standard output; a file that exists and is not a regular file
+// (a device, a FIFO), written directly; or a regular file, written whole or not at all through a
+// temporary file in its folder that takes its place only when everything succeeded.
 class Output {
  public:
-  explicit Output(const std::optional<std::string>& path) {
-    if (!path) return;
-    path_ = *path;
-    temp_ = path_ + ".XXXXXX";
-    fd_ = mkstemp(temp_.data());
-    if (fd_ < 0) throw Failure{kBadInput, "cannot create " + temp_ + ": " + std::strerror(errno)};
+  Output() = default;  // standard output
+
+  explicit Output(const std::string& name) : name_(name) {
+    target_ = followLinks(name);
+    struct stat st {};
+    if (stat(target_.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) throw Failure{kBadInput, cannot("write", name, EISDIR)};
+      if (!S_ISREG(st.st_mode)) {
+        // Nothing to replace: a device or a FIFO takes the text as it comes.
+        fd_ = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) throw Failure{kBadInput, cannot("write", name, errno)};
+        return;
+      }
+      // A file its owner made read-only stays as it is, as with a shell's redirection.
+      if (access(target_.c_str(), W_OK) != 0)
+        throw Failure{kBadInput, cannot("write", name, errno)};
+      existing_ = st;
+    } else if (errno != ENOENT) {
+      throw Failure{kBadInput, cannot("write", name, errno)};
+    }
+    temp_ = temporaryNameFor(target_);
+    const SignalsHeld held;
+    fd_ = mkostemp(temp_.data(), O_CLOEXEC);
+    if (fd_ < 0) throw Failure{kBadInput, cannot("write", name, errno)};
+    pendingTemp = temp_.c_str();
   }
+
   ~Output() {
-    if (!path_.empty() && fd_ >= 0) {  // not committed: leave nothing behind
-      close(fd_);
+    if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
+    if (pendingTemp.load() != nullptr) {  // not committed: leave nothing behind
+      const SignalsHeld held;
       unlink(temp_.c_str());
+      pendingTemp = nullptr;
     }
   }
   Output(const Output&) = delete;
@@ -90,7 +252,7 @@ class Output {
       const ssize_t w = ::write(fd_, p, n);
       if (w < 0) {
         if (errno == EINTR) continue;
-        throw Failure{kBadInput, "cannot write " + name() + ": " + std::strerror(errno)};
+        fail(errno);
       }
       p += w;
       n -= static_cast<std::size_t>(w);
@@ -99,61 +261,112 @@ class Output {
   }
 
   void commit() {
-    if (path_.empty()) return;
-    // Keep the usual permissions of a new file rather than mkstemp's 0600.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
-    if (close(fd_) != 0) {
+    if (temp_.empty()) {
+      const int fd = fd_;
       fd_ = -1;
-      unlink(temp_.c_str());
-      throw Failure{kBadInput, "cannot write " + path_ + ": " + std::strerror(errno)};
+      if (close(fd) != 0) fail(errno);
+      return;
     }
+    keepModeAndOwner();
+    if (fsync(fd_) != 0) fail(errno);
+    const int fd = fd_;
     fd_ = -1;
-    if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
-      const int e = errno;
-      unlink(temp_.c_str());
-      throw Failure{kBadInput, "cannot write " + path_ + ": " + std::strerror(e)};
+    if (close(fd) != 0) fail(errno);
+    {
+      const SignalsHeld held;
+      if (std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
+      pendingTemp = nullptr;
     }
+    syncFolder();
   }
 
  private:
-  std::string path_, temp_;
+  std::string name_;    // as the user gave it; empty for standard output
+  std::string target_;  // the file that the temporary file replaces
+  std::string temp_;    // empty when written directly
+  std::optional<struct stat> existing_;
   int fd_ = STDOUT_FILENO;
-  std::string name() const { return path_.empty() ? "standard output" : path_; }
+
+  [[noreturn]] void fail(int error) const {
+    throw Failure{kBadInput, cannot("write", name_.empty() ? "standard output" : name_, error)};
+  }
+
+  // The new text takes the old file's mode and, where allowed, its owner; a new file gets the
+  // usual 0666 less the umask rather than mkstemp's 0600.
+  void keepModeAndOwner() {
+    if (!existing_) {
+      const mode_t mask = umask(0);
+      umask(mask);
+      if (fchmod(fd_, 0666 & ~mask) != 0) fail(errno);
+      return;
+    }
+    mode_t mode = existing_->st_mode & 07777;
+    if (fchown(fd_, existing_->st_uid, existing_->st_gid) != 0) {
+      if (errno != EPERM) fail(errno);
+      // Another owner's file becomes ours; its group stays if we belong to it. A set-id bit
+      // would now grant our rights, so it goes, as when copying.
+      struct stat now {};
+      if (fchown(fd_, static_cast<uid_t>(-1), existing_->st_gid) != 0 || fstat(fd_, &now) != 0 ||
+          now.st_uid != existing_->st_uid)
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    }
+    if (fchmod(fd_, mode) != 0) fail(errno);
+  }
+
+  // The rename itself reaches the disk with the folder's entry; a failure here loses no text.
+  void syncFolder() const {
+    const fs::path folder = fs::path(target_).parent_path();
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+  }
 };
 
-struct InputFile {
-  std::string name;  // as given; "-" is standard input
-  int fd;
-};
+// ---- The inputs ----
 
-std::vector<InputFile> openInputs(std::vector<std::string> names) {
-  if (names.empty()) names.push_back("-");
-  std::vector<InputFile> files;
+std::string labelOf(const std::string& name) { return name == "-" ? "standard input" : name; }
+
+// Every input must be readable before anything is written; each is opened only when its turn
+// comes, so that any number of files can be given.
+void checkInputs(const std::vector<std::string>& names, bool stdinClosed) {
   for (const std::string& name : names) {
     if (name == "-") {
-      files.push_back({name, STDIN_FILENO});
+      if (stdinClosed) throw Failure{kBadInput, "cannot read standard input: it is closed"};
       continue;
     }
-    const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw Failure{kBadInput, "cannot read " + name + ": " + std::strerror(errno)};
-    files.push_back({name, fd});
+    // stat, not open: opening a FIFO to check it would block, and closing it again could
+    // cost its writer the text.
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0) throw Failure{kBadInput, cannot("read", name, errno)};
+    if (S_ISDIR(st.st_mode)) throw Failure{kBadInput, cannot("read", name, EISDIR)};
+    if (access(name.c_str(), R_OK) != 0) throw Failure{kBadInput, cannot("read", name, errno)};
   }
-  return files;
 }
 
-void convertFile(const InputFile& file, hyconv::Scheme from, hyconv::Scheme to, Output& out) {
-  const std::string label = file.name == "-" ? "standard input" : file.name;
-  hyconv::ByteStreamConverter converter(from, to);  // each file is a text of its own
+// Converts one input as a text of its own.
+void convertInput(const std::string& name, hyconv::ByteStreamConverter& converter, Output& out) {
+  const std::string label = labelOf(name);
+  int fd = STDIN_FILENO;
+  if (name != "-") {
+    fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure{kBadInput, cannot("read", name, errno)};
+  }
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd != STDIN_FILENO) close(fd);
+    }
+  } closer{fd};
+
   std::vector<char> chunk(kChunk);
   std::string converted;
   try {
     for (;;) {
-      const ssize_t r = read(file.fd, chunk.data(), chunk.size());
+      const ssize_t r = read(fd, chunk.data(), chunk.size());
       if (r < 0) {
         if (errno == EINTR) continue;
-        throw Failure{kBadInput, "cannot read " + label + ": " + std::strerror(errno)};
+        throw Failure{kBadInput, cannot("read", label, errno)};
       }
       if (r == 0) break;
       converter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(r)), converted);
@@ -166,18 +379,21 @@ void convertFile(const InputFile& file, hyconv::Scheme from, hyconv::Scheme to, 
   }
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, bool stdinClosed) {
   CLI::App app{"Converts Armenian text between ArmSCII-8, Unicode and Latin transliterations.\n"
                "ArmSCII-8 is read and written as raw bytes, everything else as UTF-8.",
                "hyconv"};
   std::string fromToken, toToken;
   std::optional<std::string> outputPath;
   std::vector<std::string> files;
-  bool list = false;
+  bool list = false, replaceInvalid = false;
   app.add_option("-f,--from", fromToken, "source scheme (see --list)");
   app.add_option("-t,--to", toToken, "target scheme (see --list)");
   app.add_option("-o,--output", outputPath,
-                 "write to this file; it appears only when the conversion succeeded");
+                 "write to this file; a regular file is replaced only when the conversion "
+                 "succeeded, a device or FIFO is written directly");
+  app.add_flag("-c,--replace-invalid", replaceInvalid,
+               "replace each ill-formed UTF-8 sequence with U+FFFD and go on");
   app.add_option("files", files, "input files; none or \"-\" reads standard input");
   app.add_flag("--list", list, "list the available conversions in dispatch order");
   app.set_version_flag("--version", "hyconv " + std::string(hyconv::kVersion));
@@ -186,14 +402,18 @@ int run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
-    return code == 0 ? 0 : kUsage;
+    std::ostringstream text;  // --help, --version
+    if (app.exit(e, text, std::cerr) != 0) return kUsage;
+    printAndCloseStandardOutput(text.str());
+    return 0;
   }
 
   if (list) {
-    printPairs();
+    printAndCloseStandardOutput(pairList());
     return 0;
   }
+  if (outputPath && outputPath->empty())
+    throw Failure{kUsage, "the output file name is empty"};
   if (fromToken.empty() || toToken.empty())
     throw Failure{kUsage, "both --from and --to are needed (try --help or --list)"};
   const hyconv::Scheme from = parseScheme(fromToken);
@@ -209,18 +429,36 @@ int run(int argc, char** argv) {
                                                      " there are: " + targets)};
   }
 
-  std::vector<InputFile> inputs = openInputs(files);
-  Output out(outputPath);
-  for (const InputFile& file : inputs) convertFile(file, from, to, out);
-  out.commit();
+  if (files.empty()) files.push_back("-");
+  checkInputs(files, stdinClosed);
+
+  removeTempOnSignals();
+  std::optional<Output> out;
+  if (outputPath)
+    out.emplace(*outputPath);
+  else
+    out.emplace();
+  // One converter for the run, so that its counts cover every input; finish ends each text.
+  hyconv::ByteStreamConverter converter(
+      from, to, replaceInvalid ? hyconv::InvalidUtf8Policy::Replace : hyconv::InvalidUtf8Policy::Stop);
+  for (const std::string& name : files) convertInput(name, converter, *out);
+  out->commit();
+
+  if (const std::size_t n = converter.replaced(); n > 0)
+    std::cerr << "hyconv: replaced " << n << " ill-formed UTF-8 sequence" << (n == 1 ? "" : "s")
+              << " with U+FFFD\n";
+  if (const std::size_t n = converter.leftOut(); n > 0)
+    std::cerr << "hyconv: " << n << (n == 1 ? " character" : " characters")
+              << " with no ArmSCII-8 code " << (n == 1 ? "was" : "were") << " left out\n";
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool stdinClosed = holdClosedStandardDescriptors();
   try {
-    return run(argc, argv);
+    return run(argc, argv, stdinClosed);
   } catch (const Failure& f) {
     std::cerr << "hyconv: " << f.message << '\n';
     return f.status;

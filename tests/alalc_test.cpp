@@ -2,6 +2,7 @@
 // Armenian encodings.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,14 @@ using test::show;
 using test::u16;
 using test::units;
 
-// One input and what each form of the scheme writes for it (UTF-8 literals).
+// One input and what each form of the scheme writes for it (UTF-8 literals). Where the Unicode
+// result does not tell what the ArmSCII-8 target writes (a ligature copied from the input, not
+// read from "ew"), `armscii8` is what both forms write to it.
 struct Case {
   std::string_view input;
   std::string_view plain;
   std::string_view mnemonic;
+  std::optional<std::u16string> armscii8 = std::nullopt;
 };
 
 // ---- Armenian to ALA-LC ----
@@ -59,12 +63,13 @@ TEST(UnicodeToALALC, WritesEachCaseOfInput) {
       {"իւ ւ Ւ", "i  ", "i  "},
       // Signs.
       {"a.b:c '`~", "a:b.c '`~", "a:b.c '`~"},
-      {"ա\tբ\r\nգ\x7F", "ab\r\ng", "ab\r\ng"},
+      {"ա\tբ\r\nգ\x7F", "a\tb\r\ng\x7F", "a\tb\r\ng\x7F"},
       {"\u055D\u055C\u055F\u0589", "`~\u0098:", "`~\u0098:"},
-      {"\u055B\u055A\u058A\u055E", "\u055E", ""},
+      {"\u055B\u055A\u058A\u055E", "-\u055E", "-"},
       {"«ա»", "«a»", "«a»"},
-      {"😀Փ", "P'", "P'"},
-      {"\u00B2\u00B3\u00FD\u00A2", "", ""},  // ArmSCII-8 codes are not Unicode letters
+      {"😀Փ", "😀P'", "😀P'"},
+      // ArmSCII-8 codes are not Unicode letters: they are copied as the characters they are.
+      {"\u00B2\u00B3\u00FD\u00A2", "\u00B2\u00B3\u00FD\u00A2", "\u00B2\u00B3\u00FD\u00A2"},
   };
   for (const Case& c : cases) {
     const std::u16string in = u16(c.input);
@@ -89,10 +94,11 @@ TEST(ArmSCII8ToALALC, WritesEachCaseOfInput) {
       {units({0xE0, 0xF4, 0xF5}), "UU", "UU"},
       {units({0xBA, 0xB0, 0xF5}), "E", "E"},
       // The Armenian signs, then the ASCII units that ArmSCII-8 text also uses for them.
-      {units({0xA3, 0xA9, 0xAA, 0xAB, 0xAF, 0xAD, 0x98, 0xA6, 0xA7}), ".:`,~\u0098\u0098«»",
-       ".:`,~\u0098\u0098«»"},
+      {units({0xA3, 0xA9, 0xAA, 0xAB, 0xAF, 0xAD, 0x98, 0xA6, 0xA7}), ".:`,~\u0098\u0098»«",
+       ".:`,~\u0098\u0098»«"},
       {units({':', '.', '`', '~'}), ".:`~", ".:`~"},
-      {units({0xB0, 0xA0, 0xA1, 0xA4, 0xA5, 0xAC, 0xAE, 0xFE, 0xFF, 0x09, 0x7F}), "", ""},
+      {units({0xB0, 0xA0, 0xA1, 0xA4, 0xA5, 0xAC, 0xAE, 0xFE, 0xFF, 0x09, 0x7F}),
+       "\u00A0)(-\u2026\t\x7F", "\u00A0)(-\u2026\t\x7F"},
       {u16("աՀ\u055D\u055E\u0587"), "", ""},  // Unicode codes are not ArmSCII-8 letters or signs
   };
   for (const ByteCase& c : cases) {
@@ -133,7 +139,8 @@ TEST(ALALCRomanisation, BothSourcesWriteTheSameLetters) {
 // ---- ALA-LC to Armenian ----
 
 // What the ArmSCII-8 target writes where the Unicode target writes `unicode`: the letters' own
-// codes, the ligature as small ECH and small YIWN, the comma as the grave accent; ASCII as it is.
+// codes, the ligature as small ECH and small YIWN, the comma as the grave accent; ASCII as it is;
+// any other unit (copied from the input) as the encoding writes it.
 std::u16string asArmSCII8Target(std::u16string_view unicode) {
   std::u16string out;
   for (char16_t u : unicode) {
@@ -146,6 +153,8 @@ std::u16string asArmSCII8Target(std::u16string_view unicode) {
       out += u'`';
     else if (u == armenian::kQuestionMark)
       out += char16_t{0xB1};
+    else if (u > 0x7F)
+      out += toArmSCII8(std::u16string_view(&u, 1));
     else
       out += u;
   }
@@ -158,9 +167,12 @@ void expectReverse(const Case& c) {
   const std::u16string in = u16(c.input);
   const std::u16string plain = u16(c.plain), mnemonic = u16(c.mnemonic);
   EXPECT_EQ(show(run(ALALCToUnicode, in)), show(plain)) << c.input;
-  EXPECT_EQ(show(run(ALALCToArmSCII8, in)), show(asArmSCII8Target(plain))) << c.input;
+  EXPECT_EQ(show(run(ALALCToArmSCII8, in)), show(c.armscii8.value_or(asArmSCII8Target(plain))))
+      << c.input;
   EXPECT_EQ(show(run(ALALCRFC1345ToUnicode, in)), show(mnemonic)) << c.input;
-  EXPECT_EQ(show(run(ALALCRFC1345ToArmSCII8, in)), show(asArmSCII8Target(mnemonic))) << c.input;
+  EXPECT_EQ(show(run(ALALCRFC1345ToArmSCII8, in)),
+            show(c.armscii8.value_or(asArmSCII8Target(mnemonic))))
+      << c.input;
 }
 
 TEST(ALALCReverse, ReadsLettersAndDigraphs) {
@@ -186,8 +198,9 @@ TEST(ALALCReverse, ReadsLettersAndDigraphs) {
       {"Kh' K'h ' a'b h'", "Խ Քհ  աբ ", "Խ Քհ  աբ "},
       {"hh sh", "հհ շ", "հհ շ"},
       {"c ca cx q Q x X", " ա     ", " ա     "},
-      // The precomposed letters are the plain form's; the mnemonics are the other's.
-      {"Ēē Ěě Ṛṛ Ōō", "Էէ Ըը Ռռ Օօ", "   "},
+      // The precomposed letters are the plain form's (the other copies them); the mnemonics are
+      // the other's.
+      {"Ēē Ěě Ṛṛ Ōō", "Էէ Ըը Ռռ Օօ", "Ēē Ěě Ṛṛ Ōō"},
       {"E-j e<st R-. o-r O-", "Ե-ջ ե<ստ Ր-. ո-ր Ո-", "Էջ ըստ Ռ օր Օ"},
   };
   for (const Case& c : cases) expectReverse(c);
@@ -200,9 +213,10 @@ TEST(ALALCReverse, ReadsSigns) {
       // (In the mnemonic form the full stop after the hyphen writes nothing.)
       {"\x1F !\"#$%&()*+,-./0123456789:;<=>?@", "\x1F !\"#$%&()*+,-./0123456789:;<=>?@",
        "\x1F !\"#$%&()*+,-/0123456789:;<=>?@"},
-      {"\r\n\t[\\]^_{|}~\x7F", "\r\n", "\r\n"},
+      {"\r\n\t[\\]^_{|}~\x7F", "\r\n\t\x7F", "\r\n\t\x7F"},
       {"`\u055D\u055E", "\u055D\u055D\u055E", "\u055D\u055D\u055E"},
-      {"«ա\u0587»", "", ""},
+      // Text that is not the scheme's is copied, and written in ArmSCII-8 codes to that target.
+      {"«ա\u0587»", "«ա\u0587»", "«ա\u0587»", units({0xA7, 0xB3, 0xA2, 0xA6})},
       // A hyphen after "O", "R" or "E" closes a mnemonic, whether or not one is formed.
       {"r-x R-x", "ր- Ր-", "ր Ր"},
       {"E-. e-- a-. a-b 1-2", "Ե-. ե-- ա-. ա-բ 1-2", "Է է- ա- ա-բ 1-2"},

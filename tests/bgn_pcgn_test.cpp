@@ -53,7 +53,7 @@ TEST(UnicodeToBGNPCGN, EchAndLigature) {
                 {u"բայեր", u"bayer'"},  // YI is no vowel letter
                 {u"ևե", u"yeve"},  // nor is the ligature
                 {u"(ե", u"(e"},
-                {u"\tե", u"e"},
+                {u"\tե", u"\te"},
                 {u"\u055Eե", u"e"},  // a mark that writes nothing still stands before ECH
                 {u"բԵ", u"bE"},
                 // ECH before YIWN is "yev" wherever it stands.
@@ -110,9 +110,10 @@ TEST(UnicodeToBGNPCGN, Signs) {
                 {u"\u055F", u"\u0098"},
                 {u"«ա»", u"«a»"},
                 {u"1 + 2 = 3!", u"1 + 2 = 3!"},
-                // Dropped: the question mark, tab, DEL, apostrophe, emphasis mark, hyphen, a
-                // no-break space, a character outside the Basic Multilingual Plane.
-                {u"\u055E\t\x7F\u055A\u055B\u058A\u00A0\U0001D400", u""},
+                // The question mark, apostrophe and emphasis mark write nothing; the hyphen
+                // writes "-"; tab, DEL, a no-break space and a character outside the Basic
+                // Multilingual Plane are copied.
+                {u"\u055E\t\x7F\u055A\u055B\u058A\u00A0\U0001D400", u"\t\x7F-\u00A0\U0001D400"},
                 {u"", u""},
             });
 }
@@ -132,26 +133,30 @@ TEST(ArmSCII8ToBGNPCGN, SourceDifferences) {
                 {units({0xA9}), u":"},
                 {units({0xAA}), u"`"},
                 {units({0xAB}), u","},
-                {units({0xA6, 0xB3, 0xA7}), u"«a»"},
+                {units({0xA6, 0xB3, 0xA7}), u"»a«"},
                 {units({0xAD}), u"\u0098"},
                 {units({0x98}), u"\u0098"},
                 {units({0xAF}), u"~"},
-                {units({0xB1, 0xB0, 0xA0, 0xA1, 0xA4, 0xA5, 0xAC, 0xAE, 0xFE, 0xFF}), u""},
+                {units({0xB1, 0xB0, 0xA0, 0xA1, 0xA4, 0xA5, 0xAC, 0xAE, 0xFE, 0xFF}),
+                 u"\u00A0)(-\u2026"},
                 // Letters are read in the source's own encoding: Unicode AYB is no vowel here.
                 {units({0x0561, 0xBB}), u"e"},
             });
 }
 
-// The other way round: an ArmSCII-8 code is no vowel letter in Unicode text.
+// The other way round: an ArmSCII-8 code is no vowel letter in Unicode text (it is copied).
 TEST(UnicodeToBGNPCGN, ReadsOnlyItsOwnEncoding) {
-  expectAll(UnicodeToBGNPCGN, {{units({0xB3, 0x0565}), u"e"}});
+  expectAll(UnicodeToBGNPCGN, {{units({0xB3, 0x0565}), u"\u00B3e"}});
 }
 
-// Both sources read the same letters: every word, written in ArmSCII-8, romanises alike.
+// Both sources read the same letters: every word, written in ArmSCII-8, romanises alike. The en
+// dash of one entry has no ArmSCII-8 code, so that text lacks it.
 TEST(ArmSCII8ToBGNPCGN, WordsMatchUnicodeSource) {
   for (const std::u16string& word : test::armenianWords()) {
     const std::u16string armscii8 = run(UnicodeToArmSCII8, word);
-    ASSERT_EQ(show(run(ArmSCII8ToBGNPCGN, armscii8)), show(run(UnicodeToBGNPCGN, word)))
+    std::u16string held = word;
+    std::erase(held, u'\u2013');
+    ASSERT_EQ(show(run(ArmSCII8ToBGNPCGN, armscii8)), show(run(UnicodeToBGNPCGN, held)))
         << test::u8(word);
   }
 }

@@ -79,9 +79,10 @@ TEST(UnicodeToHubschmannMeillet, Signs) {
                 {u"\u055F", u"\u0098"},
                 {u"«ա»", u"«a»"},
                 {u"1 + 2 = 3!", u"1 + 2 = 3!"},
-                // Dropped: tab, DEL, Armenian apostrophe, emphasis mark, hyphen, an en dash, a
-                // character outside the Basic Multilingual Plane.
-                {u"\t\x7F\u055A\u055B\u058A\u2013\U0001D400", u""},
+                // The Armenian apostrophe and emphasis mark write nothing; the hyphen writes "-";
+                // tab, DEL, an en dash and a character outside the Basic Multilingual Plane are
+                // copied.
+                {u"\t\x7F\u055A\u055B\u058A\u2013\U0001D400", u"\t\x7F-\u2013\U0001D400"},
                 {u"", u""},
             });
 }
@@ -103,21 +104,24 @@ TEST(ArmSCII8ToHubschmannMeillet, SourceDifferences) {
                 {units({0xAF}), u"~"},
                 {units({0xAD}), u"\u0098"},
                 {units({0x98}), u"\u0098"},
-                {units({0xA6, 0xB3, 0xA7}), u"«a»"},
+                {units({0xA6, 0xB3, 0xA7}), u"»a«"},
                 {u":.", u".:"},
-                {units({0xB0, 0xA0, 0xA1, 0xA4, 0xA5, 0xAC, 0xAE, 0xFE, 0xFF}), u""},
+                {units({0xB0, 0xA0, 0xA1, 0xA4, 0xA5, 0xAC, 0xAE, 0xFE, 0xFF}), u"\u00A0)(-\u2026"},
                 // Letters are read in the source's own encoding: Unicode YIWN is no YIWN here.
                 {units({0xBB, 0x0582}), u"e"},
                 {units({0x0561}), u""},
             });
 }
 
-// Both sources read the same letters: every word, written in ArmSCII-8, romanises alike.
+// Both sources read the same letters: every word, written in ArmSCII-8, romanises alike. The en
+// dash of one entry has no ArmSCII-8 code, so that text lacks it.
 TEST(ArmSCII8ToHubschmannMeillet, WordsMatchUnicodeSource) {
   for (const std::u16string& word : test::armenianWords()) {
     const std::u16string armscii8 = run(UnicodeToArmSCII8, word);
+    std::u16string held = word;
+    std::erase(held, u'\u2013');
     ASSERT_EQ(show(run(ArmSCII8ToHubschmannMeillet, armscii8)),
-              show(run(UnicodeToHubschmannMeillet, word)))
+              show(run(UnicodeToHubschmannMeillet, held)))
         << test::u8(word);
   }
 }
@@ -161,7 +165,7 @@ TEST(HubschmannMeilletToUnicode, Letters) {
                 {u"ŽžŁłŠš", u"ԺժՂղՇշ"},
                 {u"ABGDZILXKHJMYNOSRF", u"ԱԲԳԴԶԻԼԽԿՀՁՄՅՆՈՍՐՖ"},
                 {u"abgdzilxkhjmynosrf", u"աբգդզիլխկհձմյնոսրֆ"},
-                {u"\u0259", u""},  // the small schwa of the IPA is not the scheme's letter
+                {u"\u0259", u"\u0259"},  // the small schwa of the IPA is not the scheme's letter
             });
 }
 
@@ -175,8 +179,8 @@ TEST(HubschmannMeilletToUnicode, Signs) {
                 {u"1+2=3", u"1+2=3"},
                 {u"\x1F !\"#$%&()*+,-./0123456789:;<=>?@", u"\x1F !\"#$%&()*+,-./0123456789:;<=>?@"},
                 {u"[x]", u"խ"},
-                {u"Qq\\^_{|}~\t\x7F\u2019", u""},
-                {u"Բ", u""},  // Armenian letters are not read
+                {u"Qq\\^_{|}~\t\x7F\u2019", u"\t\x7F\u2019"},
+                {u"Բ", u"Բ"},  // Armenian letters are not read: they are copied
                 {u"\u055E", u"\u055E"},
                 {u"\u055D", u"\u055D"},
                 {u"`", u"\u055D"},

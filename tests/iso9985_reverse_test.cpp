@@ -1,9 +1,11 @@
 // ISO 9985, precomposed and RFC 1345, back to both Armenian encodings.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "encoding/armscii8.hpp"
 #include "reverse/iso9985.hpp"
 #include "reverse/iso9985_rfc1345.hpp"
 #include "support.hpp"
@@ -16,7 +18,8 @@ using test::show;
 using test::u16;
 
 // The ArmSCII-8 codes of a Unicode result: letters, the comma and the question mark change code,
-// the ligature is spelt small ECH, small YIWN; every other unit stays what it is.
+// the ligature is spelt small ECH, small YIWN; ASCII stays what it is; any other unit (copied from
+// the input) is written as the encoding writes it.
 std::u16string inArmSCII8(std::u16string_view unicode) {
   std::u16string out;
   for (char16_t u : unicode) {
@@ -30,6 +33,8 @@ std::u16string inArmSCII8(std::u16string_view unicode) {
       out += char16_t(0xAA);
     else if (u == 0x055E)
       out += char16_t(0xB1);
+    else if (u > 0x7F)
+      out += run(UnicodeToArmSCII8, std::u16string_view(&u, 1));
     else
       out += u;
   }
@@ -47,16 +52,20 @@ const Reverse kMnemonic{"ISO9985RFC1345", ISO9985RFC1345ToUnicode, ISO9985RFC134
 struct Case {
   std::u16string_view latin;
   const char* armenian;  // the Unicode result
+  // The ArmSCII-8 result, where the Unicode result does not tell it (a ligature copied from the
+  // input is the encoding's code, not ECH, YIWN).
+  std::optional<std::u16string> armscii8 = std::nullopt;
 };
 
-void expectBothTargets(const Reverse& r, std::u16string_view latin, std::u16string_view unicode) {
+void expectBothTargets(const Reverse& r, std::u16string_view latin, std::u16string_view unicode,
+                       const std::optional<std::u16string>& armscii8 = std::nullopt) {
   EXPECT_EQ(show(run(r.toUnicode, latin)), show(unicode)) << r.name << ": " << test::u8(latin);
-  EXPECT_EQ(show(run(r.toArmSCII8, latin)), show(inArmSCII8(unicode)))
+  EXPECT_EQ(show(run(r.toArmSCII8, latin)), show(armscii8.value_or(inArmSCII8(unicode))))
       << r.name << " to ArmSCII-8: " << test::u8(latin);
 }
 
 void expectCases(const Reverse& r, std::initializer_list<Case> cases) {
-  for (const Case& c : cases) expectBothTargets(r, c.latin, u16(c.armenian));
+  for (const Case& c : cases) expectBothTargets(r, c.latin, u16(c.armenian), c.armscii8);
 }
 
 TEST(ISO9985Reverse, LetterTable) {
@@ -78,14 +87,14 @@ TEST(ISO9985Reverse, ApostropheDigraphsAndSigns) {
                                 {u"c'", "ց"},
                                 {u"c", ""},
                                 {u"cat", "ատ"},
-                                {u"t’", "տ"},  // a typographic apostrophe is no mark
+                                {u"t’", "տ’"},  // a typographic apostrophe is no mark: copied
                                 {u"'", ""},
                                 {u"a'b", "աբ"},
                                 {u"b'e'", "բե"},
                                 {u"ew ow", "եւ ու"},
                                 {u"EW OW", "ԵՒ ՈՒ"},
                                 {u"\uE14Bǰ", "Ջջ"},
-                                {u"Ō", ""},
+                                {u"Ō", "Ō"},
                                 {u"q Q u U", "   "},
                                 {u"`", "՝"},
                                 {u"\u055E", "՞"},
@@ -93,8 +102,9 @@ TEST(ISO9985Reverse, ApostropheDigraphsAndSigns) {
                                 {u"(1)", "(1)"},
                                 {u" !\"#$%&()*+,-./09:;<=>?@", " !\"#$%&()*+,-./09:;<=>?@"},
                                 {u"\x1F\r\n", "\x1F\r\n"},
-                                {u"\t\x01[\\]^_{|}~\x7F", ""},
-                                {u"Երևան\u00E0", ""},
+                                {u"\t\x01[\\]^_{|}~\x7F", "\t\x01\x7F"},
+                                {u"Երևան\u00E0", "Երևան\u00E0",
+                                 test::units({0xBA, 0xF1, 0xA2, 0xB3, 0xDD})},
                             });
 }
 
@@ -134,9 +144,10 @@ TEST(ISO9985RFC1345Reverse, MarksAndW) {
                              {u"a b", "ա բ"},
                              {u"\"#$%&()*+/09;=>?@`", "\"#$%&()*+/09;=>?@`"},
                              {u"\r\n", "\r\n"},
-                             {u"\t\x1F[\\]^_{|}~\x7F", ""},
+                             {u"\t\x1F[\\]^_{|}~\x7F", "\t\x1F\x7F"},
                              {u"q Q u U", "   "},
-                             {u"Ēò\u055E\uE14BԵև", ""},
+                             {u"Ēò\u055E\uE14BԵև", "Ēò\u055E\uE14BԵև",
+                              test::units({0xB1, 0xBA, 0xA2})},
                          });
 }
 

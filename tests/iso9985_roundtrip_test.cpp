@@ -70,9 +70,15 @@ TEST(ISO9985RoundTrip, RealWords) {
     const std::u16string armscii8 = run(UnicodeToArmSCII8, w);
     const std::u16string precomposed = run(UnicodeToISO9985, w);
     const std::u16string mnemonic = run(UnicodeToISO9985RFC1345, w);
-    // Both sources write the same for every word, kept whole or not.
-    EXPECT_EQ(show(run(ArmSCII8ToISO9985, armscii8)), show(precomposed)) << test::u8(w);
-    EXPECT_EQ(show(run(ArmSCII8ToISO9985RFC1345, armscii8)), show(mnemonic)) << test::u8(w);
+    // Both sources write the same for every word, kept whole or not, but for the en dash of one
+    // entry: ArmSCII-8 has no code for it, so that text lacks it.
+    std::u16string held = w;
+    std::erase(held, u'\u2013');
+    EXPECT_EQ(show(run(ArmSCII8ToISO9985, armscii8)), show(run(UnicodeToISO9985, held)))
+        << test::u8(w);
+    EXPECT_EQ(show(run(ArmSCII8ToISO9985RFC1345, armscii8)),
+              show(run(UnicodeToISO9985RFC1345, held)))
+        << test::u8(w);
     if (!keptWhole(w)) continue;
     ++kept;
 

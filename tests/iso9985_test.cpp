@@ -123,16 +123,19 @@ TEST(ISO9985Romanisation, SignsFromUnicode) {
           {u":", u".", u"."},
           {u"'`!~ (0)", u"'`!~ (0)", u"'`!~ (0)"},
           {u" \r\n", u" \r\n", u" \r\n"},
-          {u"\t\x01\x1F\x7F", u"", u""},
+          {u"\t\x01\x1F\x7F", u"\t\x01\x1F\x7F", u"\t\x01\x1F\x7F"},
           {u"\u0589", u":", u":"},         // ARMENIAN FULL STOP
           {u"\u055D", u"`", u"`"},         // ARMENIAN COMMA
           {u"\u055C", u"~", u"~"},         // ARMENIAN EXCLAMATION MARK
           {u"\u055E", u"\u055E", u""},     // ARMENIAN QUESTION MARK
           {u"\u055F", u"\u0098", u"\u0098"},  // ARMENIAN ABBREVIATION MARK
-          {u"\u055B\u055A\u058A", u"", u""},  // emphasis mark, apostrophe, hyphen
+          {u"\u055B\u055A\u058A", u"-", u"-"},  // emphasis mark, apostrophe, hyphen
           {u"«»", u"«»", u"«»"},
-          {u"\u00A0\u0098\u2019\u0530\u0557\u0560\u0588", u"", u""},
-          {u"\U0001F600", u"", u""},
+          // Units that are neither Armenian letters nor Armenian signs are copied.
+          {u"\u00A0\u0098\u2019\u0530\u0557\u0560\u0588",
+           u"\u00A0\u0098\u2019\u0530\u0557\u0560\u0588",
+           u"\u00A0\u0098\u2019\u0530\u0557\u0560\u0588"},
+          {u"\U0001F600", u"\U0001F600", u"\U0001F600"},
           // "." follows the swap after a letter too: in ASCII, ECH and a full stop read like ET.
           {u"Ե.", u"E:", u"E:"},
           {u"օ!", u"ò!", u"o!!"},
@@ -150,13 +153,14 @@ TEST(ISO9985Romanisation, SignsFromArmSCII8) {
           {units({0xAA}), u"`", u"`"},           // ARMENIAN COMMA
           {u"`", u"`", u"`"},
           {units({0xAB}), u",", u","},
-          {units({0xA6, 0xA7}), u"«»", u"«»"},
+          {units({0xA6, 0xA7}), u"»«", u"»«"},
           {units({0xAF}), u"~", u"~"},           // ARMENIAN EXCLAMATION MARK
           {units({0xB1}), u"\u055E", u""},       // ARMENIAN QUESTION MARK
           {units({0xAD, 0x98}), u"\u0098\u0098", u"\u0098\u0098"},  // ABBREVIATION MARK
           {units({0xA2, 0xA8}), u"ewew", u"ewew"},                  // the ligature, both codes
-          {units({0xB0, 0xA4, 0xA5, 0xAC, 0xAE, 0xFE, 0xFF, 0xA0, 0x80}), u"", u""},
-          {units({0x09, 0x7F, 0x055E, 0x0531, 0x0561}), u"", u""},
+          {units({0xB0, 0xA4, 0xA5, 0xAC, 0xAE, 0xFE, 0xFF, 0xA0, 0x80}), u")(-\u2026\u00A0",
+           u")(-\u2026\u00A0"},
+          {units({0x09, 0x7F, 0x055E, 0x0531, 0x0561}), u"\t\x7F", u"\t\x7F"},
           {units({0xBA, 0xF5, 0x20, 0xE0, 0xF4, 0xF5}), u"Ew OwOw", u"Ew OwOw"},
       },
       ArmSCII8ToISO9985, ArmSCII8ToISO9985RFC1345);

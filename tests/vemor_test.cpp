@@ -39,7 +39,7 @@ const std::vector<Case>& romanisationCases() {
       // ECH: "ye" at a word start (first position, after space, CR or LF), "e" elsewhere.
       {u16("տես"), u"tes"},
       {u16("(ես)"), u"(es)"},
-      {u16("\tե"), u"e"},
+      {u16("\tե"), u"\te"},
       {u16("ա ես\nե\rե"), u"a yes\nye\rye"},
       {u16("եե"), u"yee"},
       // ECH with YIWN directly after it, wherever it stands; one unit between loses the YIWN.
@@ -63,7 +63,7 @@ const std::vector<Case>& romanisationCases() {
       {u16("ա ես\r\nով\nով"), u"a yes\r\nvov\nov"},
       {u16("\rով"), u"\rov"},
       {u16("\r-ո"), u"\r-vo"},
-      {u16("\tո"), u"o"},
+      {u16("\tո"), u"\to"},
       {u16("ա ո"), u"a vo"},
       // YIWN is written only through ECH and VO.
       {u16("իւ"), u"i"},
@@ -77,7 +77,7 @@ const std::vector<Case>& romanisationCases() {
       {u16("՜"), u"~"},
       {u16("՞"), u""},
       {u16("«ա»"), u"«a»"},
-      {u16("\u00A0՚՛֊\u2014\x7F"), u""},
+      {u16("\u00A0՚՛֊\u2014\x7F"), u"\u00A0-\u2014\x7F"},
       {u"\r\n", u"\r\n"},
       {u"", u""},
   };
@@ -94,8 +94,8 @@ TEST(ArmSCII8ToVemor, WritesItsOwnCodes) {
                 {units({0xBA, 0xF5}), u"Yev"},
                 {units({0xA2}), u"yev"},
                 {units({0xA8}), u"yev"},
-                {units({0xA6, 0xB3, 0xA7}), u"«a»"},
-                {units({0xB1, 0xB0, 0xA0, 0xA1, 0xA4, 0xA5, 0xAC, 0xAE}), u""},
+                {units({0xA6, 0xB3, 0xA7}), u"»a«"},
+                {units({0xB1, 0xB0, 0xA0, 0xA1, 0xA4, 0xA5, 0xAC, 0xAE}), u"\u00A0)(-\u2026"},
                 {units({0xA3, 0xA9, 0xAA, 0xAB, 0xAF}), u".:`,~"},
                 {units({0xAD, 0x98}), u"\u0098\u0098"},
                 {u"a.b:", u"a:b."},
@@ -106,13 +106,17 @@ TEST(ArmSCII8ToVemor, WritesItsOwnCodes) {
 // The twins share one rule list: the same text in either encoding romanises alike.
 TEST(ArmSCII8ToVemor, AgreesWithTheUnicodeSource) {
   for (const Case& c : romanisationCases()) {
-    if (c.in.find_first_of(u"\t«»") != std::u16string::npos) continue;  // not in ArmSCII-8
+    if (c.in.find(u'\u2014') != std::u16string::npos) continue;  // no ArmSCII-8 code
     const std::u16string armscii8 = run(UnicodeToArmSCII8, c.in);
     EXPECT_EQ(show(run(ArmSCII8ToVemor, armscii8)), show(c.out)) << show(c.in);
   }
-  for (const std::u16string& word : test::armenianWords())
-    ASSERT_EQ(run(ArmSCII8ToVemor, run(UnicodeToArmSCII8, word)), run(UnicodeToVemor, word))
+  // The en dash of one entry has no ArmSCII-8 code, so that text lacks it.
+  for (const std::u16string& word : test::armenianWords()) {
+    std::u16string held = word;
+    std::erase(held, u'\u2013');
+    ASSERT_EQ(run(ArmSCII8ToVemor, run(UnicodeToArmSCII8, word)), run(UnicodeToVemor, held))
         << show(word);
+  }
 }
 
 // ---- Latin to Armenian ----
@@ -150,7 +154,7 @@ const std::vector<Case>& reverseCases() {
       {u"voski", u16("ոսկի")},
       {u"Voski", u16("Ոսկի")},
       {u"avo", u16("ավո")},
-      {u"\to", u16("ո")},
+      {u"\to", u16("\tո")},
       {u"hayov", u16("հայով")},
       {u"inchu", u16("ինչու")},
       {u"Ur'", u16("Ուր")},
@@ -194,7 +198,7 @@ const std::vector<Case>& reverseCases() {
       {u"tchyan", u16("տչյան")},
       {u"Tchyan", u16("Ճյան")},
       {u"Ktchyan", u16("Կտչյան")},
-      // Apostrophes, signs and what writes nothing.
+      // Apostrophes, signs, what writes nothing and what is copied.
       {u"a'b", u16("ա'բ")},
       {u"k'", u16("կ'")},
       {u"E'", u16("Է")},
@@ -203,8 +207,8 @@ const std::vector<Case>& reverseCases() {
       {u"`", u"`"},
       {u16("՝"), u"`"},
       {u"!\"#$%&()*+,-/09;<=>?@", u"!\"#$%&()*+,-/09;<=>?@"},
-      {u"~[\\]^_{|}xwXW\u2019\u00AB\u0098", u""},
-      {u"a\tb", u16("աբ")},
+      {u"~[\\]^_{|}xwXW\u2019\u00AB\u0098", u"\u2019\u00AB\u0098"},
+      {u"a\tb", u16("ա\tբ")},
       {u"\r\n", u"\r\n"},
       {u"", u""},
   };
@@ -213,12 +217,17 @@ const std::vector<Case>& reverseCases() {
 
 TEST(VemorToUnicode, ReadsLetterGroupsInContext) { expectAll(VemorToUnicode, reverseCases()); }
 
-// Armenian letters written in ArmSCII-8 codes; every other unit as it stands.
+// Armenian letters written in ArmSCII-8 codes; ASCII as it stands; any other unit (copied from
+// the input) as the encoding writes it.
 std::u16string armscii8Letters(std::u16string_view unicode) {
   std::u16string out;
   for (char16_t u : unicode) {
     if (u >= 0x0531 && u <= 0x0556) u = static_cast<char16_t>(0xB2 + 2 * (u - 0x0531));
     else if (u >= 0x0561 && u <= 0x0586) u = static_cast<char16_t>(0xB3 + 2 * (u - 0x0561));
+    else if (u > 0x7F) {
+      out += run(UnicodeToArmSCII8, std::u16string_view(&u, 1));
+      continue;
+    }
     out.push_back(u);
   }
   return out;
@@ -245,11 +254,11 @@ TEST(VemorToArmSCII8, WritesTheSameLettersInArmSCII8Codes) {
 }
 
 // The Armenian comma: U+055D reads as the grave accent for both targets, the ArmSCII-8 code 0xAA
-// for the ArmSCII-8 target only.
+// for the ArmSCII-8 target only (for the Unicode target it is U+00AA, and copied).
 TEST(VemorToArmSCII8, ReadsBothArmenianCommas) {
   EXPECT_EQ(run(VemorToArmSCII8, units({0xAA})), u"`");
   EXPECT_EQ(run(VemorToArmSCII8, u"\u055D"), u"`");
-  EXPECT_EQ(run(VemorToUnicode, units({0xAA})), u"");
+  EXPECT_EQ(run(VemorToUnicode, units({0xAA})), u"\u00AA");
 }
 
 // ---- There and back ----
