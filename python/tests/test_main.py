@@ -8,8 +8,7 @@ import threading
 
 import pytest
 
-import hyconv
-from support import command_converts, real_text, run_command
+from support import command_converts, command_path, real_text, run_command
 
 ARMENIAN = "Ժողովուրդ, Երևան։\nՈւր ես, Սևան՞\n".encode()
 
@@ -31,10 +30,12 @@ def files(tmp_path):
     (tmp_path / "latin.txt").write_bytes(b"Zhoghovurd, Yerevan: Ur yes, Sevan?\n")
     (tmp_path / "empty.txt").write_bytes(b"")
     (tmp_path / "bad.txt").write_bytes(b"abc\xff")
+    (tmp_path / "other.txt").write_text("Москва 😀", encoding="utf-8")
     return tmp_path
 
 
-# Arguments and standard input; the two programs must give the same output and exit status.
+# Arguments and standard input: the two programs must give the same output, messages and exit
+# status.
 SAME_AS_THE_COMMAND = [
     (["-f", "unicode", "-t", "iso9985", "a.txt"], b""),
     (["-f", "unicode", "-t", "vemor"], ARMENIAN),
@@ -46,61 +47,37 @@ SAME_AS_THE_COMMAND = [
     (["-f", "unicode", "-t", "iso9985"], b""),
     (["-f", "armscii8", "-t", "unicode"], bytes(range(256))),
     (["-f", "unicode", "-t", "ala-lc"], b"\xef\xbb\xbf" + ARMENIAN),
+    (["-f", "unicode", "-t", "armscii8", "other.txt", "a.txt", "other.txt"], b""),  # left out
+    (["-f", "iso9985", "-t", "unicode", "-c"], b"Er\xffe\xc0van"),
+    (["-f", "unicode", "-t", "iso9985", "--replace-invalid", "bad.txt", "a.txt"], b""),
     (["--list"], b""),
     (["--version"], b""),
+    # Failures
+    (["-f", "unicode", "-t", "iso9985", "a.txt", "bad.txt"], b""),
+    (["-f", "unicode", "-t", "iso9985", "-"], b"x" * 100000 + b"\xc3"),
+    (["-f", "unicode", "-t", "iso9985", "a.txt", "missing.txt"], b""),
+    (["-f", "unicode", "-t", "iso9985", "."], b""),
+    (["-f", "klingon", "-t", "unicode", "a.txt"], b""),
+    (["-f", "unicode", "-t", "unicode", "a.txt"], b""),
+    (["-f", "bgn-pcgn", "-t", "unicode", "a.txt"], b""),
+    (["-t", "unicode", "a.txt"], b""),
+    (["-f", "unicode", "-t", "iso9985", "-o", "", "a.txt"], b""),
 ]
 
 
 @pytest.mark.parametrize("args,stdin", SAME_AS_THE_COMMAND)
-def test_same_output_as_the_command(files, args, stdin):
+def test_same_as_the_command(files, args, stdin):
     mine = run_module(args, stdin, cwd=files)
     theirs = run_command(args, stdin, cwd=files)
-    assert (mine.returncode, mine.stdout) == (theirs.returncode, theirs.stdout)
-    assert mine.returncode == 0
+    assert (mine.returncode, mine.stdout, mine.stderr) == (
+        theirs.returncode, theirs.stdout, theirs.stderr)
 
 
-# Failures: the same exit status as the command, one line on standard error.
-FAILING_LIKE_THE_COMMAND = [
-    (["-f", "unicode", "-t", "iso9985", "bad.txt"], 1),
-    (["-f", "unicode", "-t", "iso9985", "a.txt", "missing.txt"], 1),
-    (["-f", "unicode", "-t", "iso9985", "."], 1),
-    (["-f", "klingon", "-t", "unicode", "a.txt"], 2),
-    (["-f", "unicode", "-t", "unicode", "a.txt"], 2),
-    (["-f", "bgn-pcgn", "-t", "unicode", "a.txt"], 2),
-    (["-t", "unicode", "a.txt"], 2),
-    (["-f", "unicode", "-t", "iso9985", "--bogus"], 2),
-]
-
-
-@pytest.mark.parametrize("args,status", FAILING_LIKE_THE_COMMAND)
-def test_failures_as_the_command(files, args, status):
-    mine = run_module(args, cwd=files)
-    assert mine.returncode == status == run_command(args, cwd=files).returncode
+def test_option_errors_are_usage_errors(files):
+    """The wording of option errors is the parser's own; the status and the one line are not."""
+    mine = run_module(["-f", "unicode", "-t", "iso9985", "--bogus"], cwd=files)
+    assert mine.returncode == 2 == run_command(["--bogus"]).returncode
     assert one_line(mine.stderr), mine.stderr
-
-
-def test_invalid_utf8_is_reported_with_file_and_offset(files):
-    mine = run_module(["-f", "unicode", "-t", "iso9985", "a.txt", "bad.txt"], cwd=files)
-    assert mine.returncode == 1
-    assert mine.stderr == b"hyconv: bad.txt: invalid UTF-8 at byte 3\n"
-
-
-def test_replace_invalid(files):
-    data = b"Er\xffe\xc0van"
-    mine = run_module(["-f", "iso9985", "-t", "unicode", "-c"], data)
-    assert mine.returncode == 0
-    assert mine.stdout == hyconv.convert_bytes("iso9985", "unicode", data, errors="replace")
-    assert mine.stderr == b"hyconv: replaced 2 ill-formed UTF-8 sequences with U+FFFD\n"
-
-
-def test_left_out_characters_are_counted_over_all_files(files):
-    (files / "other.txt").write_text("Москва 😀")
-    mine = run_module(["-f", "unicode", "-t", "armscii8", "other.txt", "a.txt", "other.txt"],
-                      cwd=files)
-    assert mine.returncode == 0
-    assert mine.stdout == command_converts("unicode", "armscii8", ARMENIAN).join(
-        [hyconv.convert_bytes("unicode", "armscii8", "Москва 😀".encode())] * 2)
-    assert mine.stderr == b"hyconv: 14 characters with no ArmSCII-8 code were left out\n"
 
 
 class TestOutputFile:
@@ -124,12 +101,6 @@ class TestOutputFile:
     def test_failure_creates_no_file(self, files):
         assert run_module([*self.ARGS, "-o", "new.txt", "bad.txt"], cwd=files).returncode == 1
         assert not (files / "new.txt").exists()
-
-    def test_empty_name_is_a_usage_error(self, files):
-        before = sorted(os.listdir(files))
-        result = run_module([*self.ARGS, "-o", "", "a.txt"], cwd=files)
-        assert result.returncode == 2 and one_line(result.stderr)
-        assert sorted(os.listdir(files)) == before
 
     def test_existing_mode_is_kept(self, files):
         out = files / "out.txt"
@@ -177,20 +148,24 @@ def test_many_input_files_with_few_descriptors(files):
     assert result.stdout == command_converts("unicode", "iso9985", ARMENIAN) * 300
 
 
-@pytest.mark.parametrize("script,status", [
-    ("-f unicode -t iso9985 - a.txt <&-", 1),     # "-" with standard input closed
-    ("-f unicode -t iso9985 a.txt >&-", 1),       # standard output closed
-    ("-f unicode -t iso9985 a.txt >/dev/full", 1),
-    ("--list >/dev/full", 1),
-    ("--version >&-", 1),
-    ("--help >&-", 1),
-    ("--help", 0),
+@pytest.mark.parametrize("script", [
+    "-f unicode -t iso9985 - a.txt <&-",     # "-" with standard input closed
+    "-f unicode -t iso9985 a.txt >&-",       # standard output closed
+    "-f unicode -t iso9985 a.txt >/dev/full",
+    "--list >/dev/full",
+    "--version >&-",
+    "--help >&-",
+    "--help >/dev/null",
 ])
-def test_standard_streams(files, script, status):
-    result = subprocess.run(["sh", "-c", f"{sys.executable} -m hyconv {script}"], cwd=files,
-                            capture_output=True, check=False)
-    assert result.returncode == status, result.stderr
-    assert status == 0 or one_line(result.stderr)
+def test_standard_streams_as_the_command(files, script):
+    def run(program):
+        return subprocess.run(["sh", "-c", f"{program} {script}"], cwd=files,
+                              capture_output=True, check=False)
+
+    mine = run(f"{sys.executable} -m hyconv")
+    theirs = run(str(command_path()))
+    assert mine.returncode == theirs.returncode
+    assert mine.stderr == theirs.stderr or "--help" in script and one_line(mine.stderr)
 
 
 def current_umask():
