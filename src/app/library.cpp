@@ -232,6 +232,7 @@ struct ByteStreamConverter::State : Pipeline {
   engine::Utf8Decoder decoder;
   engine::Utf8Encoder encoder;
   engine::UnitBuffer decoded;  // UTF-8 decoded, before normalization
+  std::string encoded;         // a piece's output in UTF-8, before it joins the caller's
 
   State(Scheme f, Scheme t, InvalidUtf8Policy policy)
       : Pipeline(f, t),
@@ -265,7 +266,12 @@ struct ByteStreamConverter::State : Pipeline {
         out[base + i] = static_cast<char>(units[i]);
       }
     } else {
-      encoder.encode(units, out);
+      // Encoded aside first: encoding makes room for the worst case, which must not make the
+      // caller's string grow beyond what the text needs.
+      encoded.clear();
+      encoder.encode(units, encoded);
+      out.append(encoded);
+      if (encoded.capacity() > (std::size_t{1} << 20)) std::string().swap(encoded);
     }
     buffer.clear();
   }
