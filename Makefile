@@ -6,8 +6,15 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
 PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev libutf8proc-dev \
             qt6-base-dev fonts-dejavu-core myspell-hy icu-devtools clang-14 libclang-rt-14-dev
+# The Python module is built and tested with Debian's Python, whatever else is on the PATH;
+# python3-icu is the peer of its benchmark.
+PACKAGES += python3-venv python3-dev python3-wheel python3-pybind11 pybind11-dev \
+            python3-pytest python3-icu
+PYTHON := /usr/bin/python3
+PYTHON_VENV := build/python-venv
 
-.PHONY: all deps build test test-asan run fuzz fuzz-smoke bench clean web web-deps test-web
+.PHONY: all deps build test test-asan python-module test-python run fuzz fuzz-smoke bench \
+        bench-python clean web web-deps test-web
 
 all: build
 
@@ -28,6 +35,7 @@ build: deps
 test: build
 	ctest --preset default -j$(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-python
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
 	$(MAKE) --no-print-directory test-web
@@ -37,6 +45,17 @@ test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
+
+# The Python module, installed offline into a virtual environment that sees Debian's packages
+# (pytest, wheel, pybind11), and tested against the command just built.
+python-module: build
+	@test -x $(PYTHON_VENV)/bin/python || $(PYTHON) -m venv --system-site-packages $(PYTHON_VENV)
+	$(PYTHON_VENV)/bin/pip install --quiet --no-index --no-build-isolation --no-deps \
+	  --force-reinstall ./python
+
+test-python: python-module
+	cd python && HYCONV_COMMAND=$(CURDIR)/build/hyconv \
+	  $(CURDIR)/$(PYTHON_VENV)/bin/python -m pytest -q -p no:cacheprovider
 
 # Opens the window; without a display, says so and points to the command.
 run: build
@@ -66,9 +85,14 @@ fuzz: build-fuzz/fuzz/hyconv_fuzz
 bench: build
 	./build/bench/hyconv_bench
 	./bench/compare.sh
+	$(MAKE) --no-print-directory bench-python
+
+# hyconv.convert against ICU's transliterators in Python, on the same text.
+bench-python: python-module
+	$(PYTHON_VENV)/bin/python python/bench/bench_icu.py
 
 clean:
-	rm -rf build build-fuzz build-asan build-web
+	rm -rf build build-fuzz build-asan build-web python/build python/src/hyconv.egg-info
 
 # ---- The web page and the npm package: the core compiled to WebAssembly ----
 # Debian's emscripten (its emcc needs Debian's node-acorn) and Debian's chromium for the

@@ -1,0 +1,42 @@
+"""Armenian text between ArmSCII-8, Unicode and seven Latin transliteration schemes.
+
+The same 28 conversions as the ``hyconv`` command, from the same C++ core::
+
+    >>> import hyconv
+    >>> hyconv.convert("unicode", "iso9985", "Երևան")
+    'Erewan'
+    >>> hyconv.convert_bytes("ala-lc", "armscii8", b"Erewan")
+    b'\\xba\\xf1\\xbb\\xf5\\xb3\\xdd'
+
+Schemes are named by the command's tokens (``hyconv.schemes()``) or its aliases, in any case.
+``convert`` and ``Converter`` work on ``str`` (ArmSCII-8 text as one character per byte,
+U+0000 to U+00FF); ``convert_bytes`` and ``ByteConverter`` work on bytes as the command does
+(ArmSCII-8 raw, everything else UTF-8). ``python -m hyconv`` is the command.
+"""
+
+from ._errors import InvalidUtf8, NoConversion
+from ._hyconv import (
+    ByteConverter,
+    Converter,
+    __version__,
+    convert,
+    convert_bytes,
+    pairs,
+    schemes,
+)
+
+__all__ = [
+    "ByteConverter",
+    "Converter",
+    "InvalidUtf8",
+    "NoConversion",
+    "__version__",
+    "convert",
+    "convert_bytes",
+    "pairs",
+    "schemes",
+]
+
+for _name in ("ByteConverter", "Converter", "convert", "convert_bytes", "pairs", "schemes"):
+    globals()[_name].__module__ = __name__
+del _name
