@@ -65,7 +65,7 @@ EXC=-fexceptions
 emcmake cmake -S "$ROOT" -B "$B/core" -DCMAKE_BUILD_TYPE=Release \
   -DHYCONV_BUILD_TESTS=OFF -DHYCONV_BUILD_CLI=OFF -DHYCONV_BUILD_GUI=OFF \
   -DHYCONV_BUILD_BENCH=OFF -DHYCONV_BUILD_FUZZ=OFF \
-  -DCMAKE_CXX_FLAGS="$EXC -include $ROOT/web/compat/libcxx_compat.hpp" \
+  -DCMAKE_CXX_FLAGS="$EXC" \
   -DHYCONV_UTF8PROC_SOURCE_DIR="$UTF8PROC_SRC" >"$B/core-configure.log"
 cmake --build "$B/core" --target hyconv_core hyconv_utf8proc -j"$JOBS"
 CORE_LIB=$B/core/libhyconv.a

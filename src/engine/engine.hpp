@@ -198,7 +198,7 @@ class UnitBuffer {
         capacity() > std::numeric_limits<std::size_t>::max() / 4 ? needed : 2 * capacity();
     const std::size_t size = std::max(doubled, needed);
     if (size > std::numeric_limits<std::size_t>::max() / sizeof(char16_t)) throwTooLarge();
-    auto bigger = std::make_unique_for_overwrite<char16_t[]>(size);
+    std::unique_ptr<char16_t[]> bigger(new char16_t[size]);  // left uninitialised: written before read
     std::copy_n(data_.get(), used, bigger.get());
     data_ = std::move(bigger);
     next_ = data_.get() + used;
