@@ -42,15 +42,10 @@ struct RuleTable {
       if (u != u'\n' && u != u'\r') rule(u, u);
     rule(0x7F, 0x7F);
   }
-  // Writes what `unit` writes at `w` (room for two units) and returns the new end; `beyond` is
-  // what a unit past the table writes (a unit or kNoUnit).
-  char16_t* write(int unit, char16_t* w, int beyond = engine::kNoUnit) const {
+  // Writes what `unit` writes at `w` (room for two units) and returns the new end.
+  char16_t* write(int unit, char16_t* w) const {
     const unsigned i = static_cast<unsigned>(unit - first);
-    if (i >= N) {
-      if (beyond == engine::kNoUnit) return w;
-      *w = static_cast<char16_t>(beyond);
-      return w + 1;
-    }
+    if (i >= N) return w;
     const Writes& row = rows[i];
     w[0] = row.units[0];
     w[1] = row.units[1];
@@ -96,10 +91,10 @@ constexpr RuleTable<256> kFromArmSCII8 = [] {
   return t;
 }();
 
-// Unicode -> ArmSCII-8, rules in list order, for every unit up to the end of the Armenian block.
-// Every unit beyond it writes nothing.
-constexpr RuleTable<0x590> kToArmSCII8 = [] {
-  RuleTable<0x590> t;
+// Unicode -> ArmSCII-8, rules in list order, for every unit up to the ellipsis, the last one with
+// a code. Every unit beyond it writes nothing.
+constexpr RuleTable<kEllipsis + 1> kToArmSCII8 = [] {
+  RuleTable<kEllipsis + 1> t;
   for (int k = 0; k < kLetterCount; ++k) {
     t.rule(kUnicodeCapital + k, kArmSCII8Capital + 2 * k);
     t.rule(kUnicodeSmall + k, kArmSCII8Small + 2 * k);
@@ -123,13 +118,9 @@ constexpr RuleTable<0x590> kToArmSCII8 = [] {
   t.rule(kLeftGuillemet, armscii8::kLeftGuillemet);
   t.rule(kApostrophe, armscii8::kApostrophe);
   t.rule(kHyphen, u'-');
+  t.rule(kEllipsis, armscii8::kEllipsis);
   return t;
 }();
-
-// The one unit beyond the table's end that has an ArmSCII-8 code.
-constexpr int beyondTable(int unit) {
-  return unit == kEllipsis ? armscii8::kEllipsis : engine::kNoUnit;
-}
 
 // Whether writing nothing for the unit at `p` leaves a character out: a character with no code,
 // counted once for a surrogate pair.
@@ -152,21 +143,30 @@ void ArmSCII8ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdi
 void UnicodeToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        engine::UnitBuffer& out) {
   char16_t* w = out.claim(engine::checkedMul(kMostPerUnit, static_cast<std::size_t>(end - begin)));
-  std::size_t leftOut = 0;
+  bool leftSomethingOut = false;
   for (std::ptrdiff_t p = begin; p < end; ++p) {
     const int unit = in.inside(p);
     char16_t* const was = w;
-    w = kToArmSCII8.write(unit, w, beyondTable(unit));
-    if (w == was) [[unlikely]]
-      leftOut += leavesOut(unit, in.at(p - 1));
+    w = kToArmSCII8.write(unit, w);
+    leftSomethingOut |= w == was;
   }
   out.commit(w);
-  out.noteLeftOut(leftOut);
+  // Counted apart, so that text with nothing left out pays only the flag above.
+  if (leftSomethingOut) [[unlikely]] {
+    std::size_t leftOut = 0;
+    for (std::ptrdiff_t p = begin; p < end; ++p) {
+      const int unit = in.inside(p);
+      char16_t two[kMostPerUnit];
+      if (kToArmSCII8.write(unit, two) == two)
+        leftOut += leavesOut(unit, in.at(p - 1));
+    }
+    out.noteLeftOut(leftOut);
+  }
 }
 
 void appendAsArmSCII8(engine::UnitBuffer& out, int unit, int before) {
   char16_t* const start = out.claim(kMostPerUnit);
-  char16_t* const w = kToArmSCII8.write(unit, start, beyondTable(unit));
+  char16_t* const w = kToArmSCII8.write(unit, start);
   out.commit(w);
   if (w == start && leavesOut(unit, before)) out.noteLeftOut();
 }
