@@ -537,6 +537,9 @@ TEST_F(Cli, LeftOutCharactersAreCounted) {
 
 // Memory stays flat whatever the input size: 48 MiB of text through a pipe-sized window.
 TEST_F(Cli, ConstantMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory hides the figure";
+#endif
   std::string block;
   for (int i = 0; i < 4096; ++i) block += "Երևան, Հայաստան: ";
   const fs::path big = dir / ".big";
