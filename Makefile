@@ -72,10 +72,11 @@ build-fuzz/fuzz/hyconv_fuzz: deps
 	cmake --build --preset fuzz -j$(JOBS)
 
 # About twenty seconds of fuzzing, part of `make test`.
+# A finding fails the run: the fuzzer's own status counts, not that of the tail of its report.
 fuzz-smoke: build-fuzz/fuzz/hyconv_fuzz
 	@mkdir -p build-fuzz/corpus
-	./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -max_len=65536 -print_final_stats=1 \
-	  build-fuzz/corpus fuzz/seeds 2>&1 | tail -n 3
+	set -o pipefail; ./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -max_len=65536 \
+	  -print_final_stats=1 build-fuzz/corpus fuzz/seeds 2>&1 | tail -n 12
 
 # A long fuzzing session; stop it with Ctrl-C.
 fuzz: build-fuzz/fuzz/hyconv_fuzz
