@@ -77,18 +77,9 @@ void printAndCloseStandardOutput(const std::string& text) {
 
 // ---- Schemes ----
 
-std::string knownTokens() {
-  std::string list;
-  for (const hyconv::SchemeInfo& s : hyconv::schemes()) {
-    if (!list.empty()) list += ", ";
-    list += s.token;
-  }
-  return list;
-}
-
 hyconv::Scheme parseScheme(const std::string& token) {
   if (auto s = hyconv::schemeFromToken(token)) return *s;
-  throw Failure{kUsage, "unknown scheme '" + token + "' (known: " + knownTokens() + ")"};
+  throw Failure{kUsage, "unknown scheme '" + token + "' (known: " + hyconv::tokenList() + ")"};
 }
 
 std::string targetsOf(hyconv::Scheme from) {
@@ -397,7 +388,7 @@ int run(int argc, char** argv, bool stdinClosed) {
   app.add_option("files", files, "input files; none or \"-\" reads standard input");
   app.add_flag("--list", list, "list the available conversions in dispatch order");
   app.set_version_flag("--version", "hyconv " + std::string(hyconv::kVersion));
-  app.footer("Schemes: " + knownTokens() + "\nAliases: hm, bgn, iso, alalc, utf8, armscii-8");
+  app.footer("Schemes: " + hyconv::tokenList() + "\nAliases: hm, bgn, iso, alalc, utf8, armscii-8");
 
   try {
     app.parse(argc, argv);

@@ -43,6 +43,8 @@ std::span<const SchemeInfo> schemes();
 const SchemeInfo& info(Scheme scheme);
 // Looks a scheme up by its token or a short alias, ignoring case.
 std::optional<Scheme> schemeFromToken(std::string_view token);
+// The nine tokens, in the order of the enumeration, joined by ", ": for messages.
+std::string tokenList();
 // ArmSCII-8 is the one side held as bytes; every other side is UTF-8 at the byte level.
 constexpr bool isByteScheme(Scheme s) { return s == Scheme::ArmSCII8; }
 

@@ -31,15 +31,6 @@ constexpr std::size_t kReleaseGilFrom = std::size_t{1} << 14;
 PyObject* gNoConversion = nullptr;
 PyObject* gInvalidUtf8 = nullptr;
 
-std::string knownTokens() {
-  std::string list;
-  for (const hyconv::SchemeInfo& s : hyconv::schemes()) {
-    if (!list.empty()) list += ", ";
-    list += s.token;
-  }
-  return list;
-}
-
 std::string token(Scheme s) { return std::string(hyconv::info(s).token); }
 
 Scheme schemeArg(const py::str& name) {
@@ -49,7 +40,7 @@ Scheme schemeArg(const py::str& name) {
   if (auto s = hyconv::schemeFromToken(std::string_view(utf8, static_cast<std::size_t>(size))))
     return *s;
   throw py::value_error("unknown scheme '" + std::string(utf8, static_cast<std::size_t>(size)) +
-                        "' (known: " + knownTokens() + ")");
+                        "' (known: " + hyconv::tokenList() + ")");
 }
 
 // Sets NoConversion as the pending Python error, with the message the command gives: it names

@@ -70,6 +70,15 @@ std::optional<Scheme> schemeFromToken(std::string_view token) {
   return std::nullopt;
 }
 
+std::string tokenList() {
+  std::string list;
+  for (const SchemeInfo& s : kSchemes) {
+    if (!list.empty()) list += ", ";
+    list += s.token;
+  }
+  return list;
+}
+
 std::span<const Pair> pairs() {
   static const std::vector<Pair> list = [] {
     std::vector<Pair> v;

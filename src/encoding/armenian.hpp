@@ -133,8 +133,11 @@ struct UnicodeTarget {
   static constexpr char16_t kComma = armenian::kComma;
   static constexpr char16_t kQuestionMark = armenian::kQuestionMark;
 
+  static constexpr char16_t unit(Letter l, bool capital) {
+    return static_cast<char16_t>((capital ? kUnicodeCapital : kUnicodeSmall) + l);
+  }
   static void letter(engine::UnitBuffer& out, Letter l, bool capital) {
-    out.AppendUnit(static_cast<char16_t>((capital ? kUnicodeCapital : kUnicodeSmall) + l));
+    out.AppendUnit(unit(l, capital));
   }
   // The ligature ECH YIWN is one unit in Unicode.
   static void ligature(engine::UnitBuffer& out) { out.AppendUnit(kUnicodeLigature); }
@@ -151,8 +154,11 @@ struct ArmSCII8Target {
   static constexpr char16_t kComma = armscii8::kComma;
   static constexpr char16_t kQuestionMark = armscii8::kQuestionMark;
 
+  static constexpr char16_t unit(Letter l, bool capital) {
+    return static_cast<char16_t>((capital ? kArmSCII8Capital : kArmSCII8Small) + 2 * l);
+  }
   static void letter(engine::UnitBuffer& out, Letter l, bool capital) {
-    out.AppendUnit(static_cast<char16_t>((capital ? kArmSCII8Capital : kArmSCII8Small) + 2 * l));
+    out.AppendUnit(unit(l, capital));
   }
   // The reverse transliterations spell the ligature as its two letters, small ECH and small
   // YIWN; its own codes 0xA2 and 0xA8 are never written.

@@ -147,6 +147,8 @@ class UnitBuffer {
   void commit(char16_t* end) { next_ = end; }
 
   std::size_t count() const { return static_cast<std::size_t>(next_ - data_.get()); }
+  // Where the next unit goes: it moves exactly when something is written.
+  const char16_t* writePosition() const { return next_; }
   std::u16string_view view() const { return {data_.get(), count()}; }
   std::u16string take() {
     std::u16string out(view());

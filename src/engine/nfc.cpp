@@ -205,7 +205,18 @@ bool isNfc(std::u16string_view text) {
     Units v;
     std::memcpy(&v, text.data() + i, sizeof v);
     const Words above = reinterpret_cast<Words>(v >= static_cast<std::uint16_t>(kFirstUnstable));
-    if ((above[0] | above[1]) == 0)
+    if ((above[0] | above[1]) == 0) {
+      i += 8;
+      continue;
+    }
+    // Letters with diacritics above U+0300 (Latin text is full of them): looked up without a
+    // branch a unit; surrogates and unstable units go one by one.
+    bool plain = true;
+    for (std::size_t k = 0; k < 8; ++k) {
+      const char16_t u = text[i + k];
+      plain &= table(u) & !isHighSurrogate(u) & !isLowSurrogate(u);
+    }
+    if (plain)
       i += 8;
     else if (!checkEach(i, i + 8))
       return false;

@@ -163,12 +163,19 @@ void rules(Cursor c, UnitBuffer& out) {
     if (!closesMnemonic<Form>(c)) out.AppendUnit(static_cast<char16_t>(u));
     return;
   }
-  if (engine::copyLineBreak(u, out)) return;
+  if (armenian::isControl(u)) {  // line breaks among them
+    out.AppendUnit(static_cast<char16_t>(u));
+    return;
+  }
   switch (u) {
     case armenian::kQuestionMark: out.AppendUnit(Target::kQuestionMark); return;
     case u'`':
     case armenian::kComma: out.AppendUnit(kCommaOut<Target>); return;
-    default: return;  // everything else writes nothing
+    default:
+      // The rest of ASCII writes nothing; beyond it, a unit the scheme does not read is carried
+      // to the target.
+      if (u > 0x7F) Target::carry(out, u, c.before());
+      return;
   }
 }
 
@@ -176,22 +183,22 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void ALALCToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out) {
-  reverse::walk<rules<UnicodeTarget, Precomposed>, UnicodeTarget>(in, begin, end, out);
+  engine::walk<rules<UnicodeTarget, Precomposed>>(in, begin, end, out);
 }
 
 void ALALCToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                      engine::UnitBuffer& out) {
-  reverse::walk<rules<ArmSCII8Target, Precomposed>, ArmSCII8Target>(in, begin, end, out);
+  engine::walk<rules<ArmSCII8Target, Precomposed>>(in, begin, end, out);
 }
 
 void ALALCRFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                            engine::UnitBuffer& out) {
-  reverse::walk<rules<UnicodeTarget, Mnemonic>, UnicodeTarget>(in, begin, end, out);
+  engine::walk<rules<UnicodeTarget, Mnemonic>>(in, begin, end, out);
 }
 
 void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                             engine::UnitBuffer& out) {
-  reverse::walk<rules<ArmSCII8Target, Mnemonic>, ArmSCII8Target>(in, begin, end, out);
+  engine::walk<rules<ArmSCII8Target, Mnemonic>>(in, begin, end, out);
 }
 
 }  // namespace hyconv

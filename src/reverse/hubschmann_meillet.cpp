@@ -144,10 +144,6 @@ bool copied(int unit) { return (unit >= 0x1F && unit <= 0x26) || (unit >= 0x28 &
 template <class Target>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
-  if (reverse::capitalJWithCaron(c)) {  // the caron itself is then read as part of the letter
-    Target::letter(out, JHEH, true);
-    return;
-  }
   switch (unit) {
     case u'E':
     case u'e': writeEch<Target>(c, unit == u'E', out); return;
@@ -170,9 +166,16 @@ void rules(Cursor c, UnitBuffer& out) {
   const Reading r = readingOf(unit);
   if (r.letter != kNoLetter) {
     const bool aspirated = r.aspirate != kNoLetter && apostropheNext(c);
-    Target::letter(out, static_cast<Letter>(aspirated ? r.aspirate : r.letter), r.capital);
-  } else if (!engine::copyLineBreak(unit, out) && copied(unit)) {
+    Letter letter = static_cast<Letter>(aspirated ? r.aspirate : r.letter);
+    // "J" with a combining caron is capital JHEH; the caron is read with it.
+    if (letter == JA && r.capital && c.after() == reverse::kCombiningCaron) letter = JHEH;
+    Target::letter(out, letter, r.capital);
+  } else if (copied(unit) || armenian::isControl(unit)) {
     out.AppendUnit(static_cast<char16_t>(unit));
+  } else if (unit > 0x7F) {
+    // Beyond ASCII, a unit the scheme does not read is carried to the target; a combining caron
+    // after "J" has been read with it.
+    reverse::carryUnread<Target, reverse::caronOfCapitalJ>(c, out);
   }
 }
 
@@ -180,12 +183,12 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void HubschmannMeilletToUnicode(const engine::Input& in, std::ptrdiff_t begin,
                                 std::ptrdiff_t end, engine::UnitBuffer& out) {
-  reverse::walk<rules<UnicodeTarget>, UnicodeTarget, reverse::caronOfCapitalJ>(in, begin, end, out);
+  engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
 }
 
 void HubschmannMeilletToArmSCII8(const engine::Input& in, std::ptrdiff_t begin,
                                  std::ptrdiff_t end, engine::UnitBuffer& out) {
-  reverse::walk<rules<ArmSCII8Target>, ArmSCII8Target, reverse::caronOfCapitalJ>(in, begin, end, out);
+  engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
 }
 
 }  // namespace hyconv

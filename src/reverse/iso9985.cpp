@@ -65,7 +65,7 @@ constexpr LatinLetter kLetters[] = {
     // "Q", "U" and the apostrophe itself write nothing.
 };
 
-enum class Reads : std::uint8_t { Nothing, Letter, Copy, Comma, QuestionMark };
+enum class Reads : std::uint8_t { Nothing, Letter, CapitalJ, Copy, Comma, QuestionMark, Carry };
 
 // What one input unit reads as.
 struct Reading {
@@ -91,7 +91,7 @@ class ReadingTable {
     if (unit >= 0 && unit < kDense) return dense_[static_cast<unsigned>(unit)];
     for (int i = 0; i < sparseCount_; ++i)
       if (sparse_[i].unit == unit) return sparse_[i].reading;
-    return {};
+    return {Reads::Carry};  // beyond ASCII and read as nothing
   }
 
  private:
@@ -107,18 +107,22 @@ class ReadingTable {
 
 constexpr ReadingTable kReadings = [] {
   ReadingTable t;
+  // Beyond ASCII, a unit the scheme does not read is carried to the target.
+  for (char16_t u = 0x80; u < 0x200; ++u) t.set(u, {Reads::Carry});
   for (const LatinLetter& l : kLetters) {
     t.set(l.capital, {Reads::Letter, true, l.plain, l.aspirated});
     t.set(l.small, {Reads::Letter, false, l.plain, l.aspirated});
   }
+  t.set(u'J', {Reads::CapitalJ, true, JA});
   t.set(u'`', {Reads::Comma});
   t.set(kQuestionMark, {Reads::QuestionMark});
   // Copied as they stand: U+001F, the space to "&", and "(" to "@" (the full stop and the colon
   // among them; the apostrophe, between the two ranges, is only ever the aspirate's mark).
   t.copy(0x1F, 0x26);
   t.copy(0x28, 0x40);
-  t.copy(u'\n', u'\n');
-  t.copy(u'\r', u'\r');
+  // Every control unit, line breaks among them.
+  t.copy(0x00, 0x1E);
+  t.copy(0x7F, 0x7F);
   return t;
 }();
 
@@ -127,10 +131,6 @@ bool apostropheNext(Cursor c) { return c.after() == u'\''; }
 template <class Target>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
-  if (reverse::capitalJWithCaron(c)) {  // the caron itself is then read as part of the letter
-    Target::letter(out, JHEH, true);
-    return;
-  }
   const Reading r = kReadings[unit];
   switch (r.what) {
     case Reads::Letter: {
@@ -139,9 +139,13 @@ void rules(Cursor c, UnitBuffer& out) {
       if (letter != kNothing) Target::letter(out, static_cast<Letter>(letter), r.capital);
       break;
     }
+    case Reads::CapitalJ:  // with a combining caron, capital JHEH; the caron is read with it
+      Target::letter(out, c.after() == reverse::kCombiningCaron ? JHEH : JA, true);
+      break;
     case Reads::Copy: out.AppendUnit(static_cast<char16_t>(unit)); break;
     case Reads::Comma: out.AppendUnit(Target::kComma); break;
     case Reads::QuestionMark: out.AppendUnit(Target::kQuestionMark); break;
+    case Reads::Carry: reverse::carryUnread<Target, reverse::caronOfCapitalJ>(c, out); break;
     case Reads::Nothing: break;
   }
 }
@@ -150,12 +154,12 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void ISO9985ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                       UnitBuffer& out) {
-  reverse::walk<rules<UnicodeTarget>, UnicodeTarget, reverse::caronOfCapitalJ>(in, begin, end, out);
+  engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
 }
 
 void ISO9985ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                        UnitBuffer& out) {
-  reverse::walk<rules<ArmSCII8Target>, ArmSCII8Target, reverse::caronOfCapitalJ>(in, begin, end, out);
+  engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
 }
 
 }  // namespace hyconv

@@ -156,7 +156,10 @@ void writeLatinLetter(Cursor c, const LatinLetter& l, bool capital, UnitBuffer& 
 template <class Target>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
-  if (unit < 0 || unit >= kReadable) return;
+  if (unit >= kReadable) [[unlikely]] {
+    reverse::carryUnread<Target>(c, out);
+    return;
+  }
   const Reading r = kReadings[static_cast<unsigned>(unit)];
   switch (r.what) {
     case Reads::Letter: writeLatinLetter<Target>(c, kLetters[r.index], r.capital, out); break;
@@ -168,7 +171,9 @@ void rules(Cursor c, UnitBuffer& out) {
       break;
     }
     case Reads::Copy: out.AppendUnit(static_cast<char16_t>(unit)); break;
-    case Reads::Nothing: break;
+    case Reads::Nothing:  // controls are copied and what lies beyond ASCII is carried
+      if (unit > 0x7F || armenian::isControl(unit)) reverse::carryUnread<Target>(c, out);
+      break;
   }
 }
 
@@ -176,12 +181,12 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void ISO9985RFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                              UnitBuffer& out) {
-  reverse::walk<rules<UnicodeTarget>, UnicodeTarget>(in, begin, end, out);
+  engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
 }
 
 void ISO9985RFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                               UnitBuffer& out) {
-  reverse::walk<rules<ArmSCII8Target>, ArmSCII8Target>(in, begin, end, out);
+  engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
 }
 
 }  // namespace hyconv

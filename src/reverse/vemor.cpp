@@ -98,25 +98,30 @@ struct Writer {
 };
 
 // Units that no letter row names: spaces, digits, ASCII marks (with "." and ":" changing places
-// back), line breaks and the Armenian comma read as the grave accent. Everything else writes
-// nothing.
+// back), control units and the Armenian comma read as the grave accent. The rest of ASCII writes
+// nothing; beyond it, a unit the scheme does not read is carried to the target.
 template <class Target>
-void writeOther(int u, UnitBuffer& out) {
+void writeOther(Cursor c, UnitBuffer& out) {
+  const int u = c.unit();
   const bool copied = (u >= 0x20 && u <= 0x26) || (u >= 0x28 && u <= 0x2D) ||
                       (u >= 0x2F && u <= 0x39) || (u >= 0x3B && u <= 0x40);
-  if (copied) {
+  if (copied || armenian::isControl(u)) {
     out.AppendUnit(static_cast<char16_t>(u));
     return;
   }
-  if (engine::copyLineBreak(u, out)) return;
   switch (u) {
     case u':': out.AppendUnit(u'.'); break;
     case u'.': out.AppendUnit(u':'); break;
     case kComma: out.AppendUnit(u'`'); break;  // U+055D, for both targets
     case armscii8::kComma:                     // 0xAA, for the ArmSCII-8 target only
-      if constexpr (Target::kIsArmSCII8) out.AppendUnit(u'`');
+      if constexpr (Target::kIsArmSCII8)
+        out.AppendUnit(u'`');
+      else
+        Target::carry(out, u, c.before());
       break;
-    default: break;
+    default:
+      if (u > 0x7F) reverse::carryUnread<Target>(c, out);
+      break;
   }
 }
 
@@ -252,7 +257,7 @@ void rules(Cursor c, UnitBuffer& out) {
 
     case u'`': w.ascii(u'`'); break;
 
-    default: writeOther<Target>(u, out); break;
+    default: writeOther<Target>(c, out); break;
   }
 }
 
@@ -260,12 +265,12 @@ void rules(Cursor c, UnitBuffer& out) {
 
 void VemorToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                      engine::UnitBuffer& out) {
-  reverse::walk<rules<ArmSCII8Target>, ArmSCII8Target>(in, begin, end, out);
+  engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
 }
 
 void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out) {
-  reverse::walk<rules<UnicodeTarget>, UnicodeTarget>(in, begin, end, out);
+  engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
 }
 
 }  // namespace hyconv
