@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dispatch.hpp"
+#include "encoding/armscii8_utf8.hpp"
 #include "engine/nfc.hpp"
 #include "engine/stream.hpp"
 #include "engine/utf8.hpp"
@@ -225,6 +226,9 @@ std::size_t StreamConverter::leftOut() const { return state_ ? state_->leftOut :
 
 struct ByteStreamConverter::State : Pipeline {
   bool bytesIn, bytesOut;
+  // ArmSCII-8 to UTF-8 reads no neighbour: each byte goes straight to its UTF-8, with no
+  // UTF-16 stage and nothing held.
+  bool byteToUtf8;
   engine::Utf8Decoder decoder;
   engine::Utf8Encoder encoder;
   std::string encoded;         // a piece's output in UTF-8, before it joins the caller's
@@ -233,6 +237,7 @@ struct ByteStreamConverter::State : Pipeline {
       : Pipeline(f, t),
         bytesIn(isByteScheme(f)),
         bytesOut(isByteScheme(t)),
+        byteToUtf8(f == Scheme::ArmSCII8 && t == Scheme::Unicode),
         decoder(policy == InvalidUtf8Policy::Replace) {}
 
   // One unit per ArmSCII-8 byte, or UTF-8 decoded, straight into the walk's window.
@@ -292,6 +297,7 @@ void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   State& s = state();
   const std::size_t before = out.size();
   try {
+    if (s.byteToUtf8) return appendArmSCII8AsUtf8(bytes, out);
     s.decode(bytes);
     s.convert();
     s.emit(out);
@@ -323,6 +329,8 @@ void ByteStreamConverter::reset() { state().reset(); }
 std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
   try {
     const State* s = state_.get();
+    if (from_ == Scheme::ArmSCII8 && to_ == Scheme::Unicode)
+      return engine::checkedAdd(engine::checkedMul(kArmSCII8Utf8MostPerByte, inputBytes), 1);
     // Every byte held or fed becomes at most one unit (a four-byte sequence two).
     const std::size_t held = s ? s->decoder.held() : 0;
     const std::size_t units = engine::checkedAdd(held, inputBytes);

@@ -1,0 +1,105 @@
+#include "encoding/armscii8_utf8.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+#include "encoding/armscii8.hpp"
+#include "engine/engine.hpp"
+#include "engine/utf8.hpp"
+
+namespace hyconv {
+namespace {
+
+// What one byte becomes: up to three bytes of UTF-8, in a word written whole.
+struct alignas(8) Utf8Of {
+  char bytes[4] = {};
+  std::uint32_t size = 0;
+};
+
+struct ByteTable {
+  std::array<Utf8Of, 256> rows{};
+
+  ByteTable() {
+    for (int b = 0; b < 256; ++b) {
+      const std::u16string one(1, static_cast<char16_t>(b));
+      std::string utf8;
+      engine::Utf8Encoder encoder;
+      encoder.encode(engine::convertWhole(&ArmSCII8ToUnicode, one), utf8);
+      encoder.finish(utf8);
+      if (utf8.size() > kArmSCII8Utf8MostPerByte) throw std::logic_error("hyconv: byte table");
+      Utf8Of& row = rows[static_cast<std::size_t>(b)];
+      std::memcpy(row.bytes, utf8.data(), utf8.size());
+      row.size = static_cast<std::uint8_t>(utf8.size());
+    }
+  }
+};
+
+const ByteTable& table() {
+  static const ByteTable t;
+  return t;
+}
+
+// Whether eight bytes are all ASCII and none of them is one of the three that ArmSCII-8 reads as
+// an Armenian sign (":", "`", "~"): such a run is copied whole.
+bool eightCopied(const unsigned char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if (x & 0x8080808080808080u) return false;
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const auto hasByte = [&](unsigned char c) {
+    const std::uint64_t y = x ^ (kOnes * c);
+    return ((y - kOnes) & ~y & kHigh) != 0;
+  };
+  return !hasByte(':') && !hasByte('`') && !hasByte('~');
+}
+
+}  // namespace
+
+void appendArmSCII8AsUtf8(std::string_view bytes, std::string& out) {
+  const ByteTable& t = table();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  const std::size_t base = out.size();
+  const std::size_t worst = engine::checkedAdd(
+      engine::checkedMul(kArmSCII8Utf8MostPerByte, bytes.size()), sizeof(Utf8Of::bytes));
+  // Room for the worst case is made when the string is empty and the piece modest (the command's
+  // case); a string that holds text already, or a huge piece, grows by exactly what the text
+  // needs, so that a whole text never takes more than it and its result.
+  constexpr std::size_t kModestRoom = std::size_t{4} << 20;
+  if (out.capacity() - base < worst && base == 0 && worst <= kModestRoom) out.reserve(worst);
+  if (out.capacity() - base < worst) {
+    std::size_t size = 0;
+    for (const auto* q = p; q != end; ++q) size += t.rows[*q].size;
+    out.resize(engine::checkedAdd(base, size));
+    char* w = out.data() + base;
+    for (; p != end; ++p) {
+      const Utf8Of& row = t.rows[*p];
+      std::memcpy(w, row.bytes, row.size);
+      w += row.size;
+    }
+    return;
+  }
+  out.resize(base + worst);
+  char* w = out.data() + base;
+  while (p != end) {
+    // Latin text: runs copied whole, eight bytes at a time.
+    if (*p < 0x80)
+      while (end - p >= 8 && eightCopied(p)) {
+        std::memcpy(w, p, 8);
+        w += 8;
+        p += 8;
+      }
+    // Armenian text and the rest: each row written four bytes at once.
+    for (const auto* stop = std::min(end, p + 8); p != stop; ++p) {
+      const Utf8Of& row = t.rows[*p];
+      std::memcpy(w, row.bytes, sizeof row.bytes);
+      w += row.size;
+    }
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+}
+
+}  // namespace hyconv
