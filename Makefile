@@ -73,15 +73,17 @@ build-fuzz/fuzz/hyconv_fuzz: deps
 
 # About twenty seconds of fuzzing, part of `make test`.
 # A finding fails the run: the fuzzer's own status counts, not that of the tail of its report.
+# The 64 KiB inputs run once each; the fuzzing itself keeps to short inputs, where it is quick.
 fuzz-smoke: build-fuzz/fuzz/hyconv_fuzz
 	@mkdir -p build-fuzz/corpus
-	set -o pipefail; ./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -max_len=65536 \
+	set -o pipefail; ./build-fuzz/fuzz/hyconv_fuzz fuzz/large/* 2>&1 | tail -n 2
+	set -o pipefail; ./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -max_len=4096 \
 	  -print_final_stats=1 build-fuzz/corpus fuzz/seeds 2>&1 | tail -n 12
 
 # A long fuzzing session; stop it with Ctrl-C.
 fuzz: build-fuzz/fuzz/hyconv_fuzz
 	@mkdir -p build-fuzz/corpus
-	./build-fuzz/fuzz/hyconv_fuzz build-fuzz/corpus fuzz/seeds
+	./build-fuzz/fuzz/hyconv_fuzz -max_len=65536 build-fuzz/corpus fuzz/seeds fuzz/large
 
 bench: build
 	./build/bench/hyconv_bench

@@ -87,20 +87,23 @@ void check(bool ok, const char* what) {
   }
 }
 
-// Piece sizes taken from a seed: mostly small, some empty, some far larger than the text.
+// Piece sizes taken from a seed: mostly small, some empty, some far larger than the text. On a
+// long text the small pieces grow with it, so that a run stays quick.
 class Cuts {
  public:
-  explicit Cuts(std::uint8_t seed) : state_(seed | 1u) {}
+  Cuts(std::uint8_t seed, std::size_t textSize)
+      : state_(seed | 1u), scale_(1 + textSize / 1024) {}
   std::size_t next() {
     state_ = state_ * 1103515245u + 12345u;
     const unsigned r = (state_ >> 16) & 0xFF;
     if (r < 16) return 0;
     if (r < 24) return std::size_t{1} << 20;
-    return 1 + r % 13;
+    return (1 + r % 13) * scale_ - (r & 1);  // odd sizes too, to cut inside sequences
   }
 
  private:
   unsigned state_;
+  std::size_t scale_;
 };
 
 // The byte converters promise a bound on what each call appends.
@@ -139,7 +142,7 @@ Text streamed(Converter& c, const Text& text, Cuts& cuts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  Cuts cuts(data[0]);
+  Cuts cuts(data[0], size);
   const std::string_view body(reinterpret_cast<const char*>(data + 2), size - 2);
   const std::u16string mapped = unitsOf(body);
   std::u16string rawUnits;  // bytes as units, as ArmSCII-8 text is held
