@@ -47,7 +47,8 @@ TEST(ArmSCII8Punctuation, StandardCodesBothWays) {
   }
   // The Armenian hyphen has no code of its own: it is the hyphen-minus.
   EXPECT_EQ(show(convert(Scheme::Unicode, Scheme::ArmSCII8, u"\u058A")), "2D");
-  // Codes without a character still read as nothing; the specification's readings stand.
+  // Codes without a character still read as nothing; the ligature's second code, the ASCII full
+  // stop's and comma's codes and the abbreviation mark keep their readings.
   EXPECT_EQ(show(convert(Scheme::ArmSCII8, Scheme::Unicode,
                          units({0x80, 0x97, 0x99, 0x9F, 0xA1, 0xFF, 0xA8, 0xA9, 0xAB, 0xAD}))),
             "587 2E 2C 55F");
