@@ -49,7 +49,6 @@ class Input {
   // A position known to be inside the text: the walk's own positions.
   constexpr int inside(std::ptrdiff_t i) const { return data_[i]; }
   constexpr std::ptrdiff_t size() const { return size_; }
-  constexpr const char16_t* data() const { return data_; }
 
  private:
   const char16_t* data_;
@@ -147,8 +146,6 @@ class UnitBuffer {
   void commit(char16_t* end) { next_ = end; }
 
   std::size_t count() const { return static_cast<std::size_t>(next_ - data_.get()); }
-  // Where the next unit goes: it moves exactly when something is written.
-  const char16_t* writePosition() const { return next_; }
   std::u16string_view view() const { return {data_.get(), count()}; }
   std::u16string take() {
     std::u16string out(view());
@@ -219,15 +216,6 @@ template <auto Rules>
 [[gnu::flatten]] void walk(const Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                            UnitBuffer& out) {
   for (std::ptrdiff_t p = begin; p < end; ++p) Rules(Cursor(in, p), out);
-}
-
-// Line breaks reach the output as they stand, in every conversion.
-inline bool copyLineBreak(int unit, UnitBuffer& out) {
-  if (unit == u'\n' || unit == u'\r') {
-    out.AppendUnit(static_cast<char16_t>(unit));
-    return true;
-  }
-  return false;
 }
 
 // The most units that any procedure writes for one input unit.

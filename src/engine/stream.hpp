@@ -38,8 +38,6 @@ class Streamer {
   }
   // Units received and not yet converted.
   std::size_t held() const { return window_.count() - next_; }
-  // Whether units not yet settled may still grow under normalization (up to kNfcMostPerUnit).
-  bool normalizes() const { return normalize_; }
 
  private:
   ConversionProcedure procedure_;

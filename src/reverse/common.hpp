@@ -25,9 +25,6 @@ template <class Target, auto Consumed = nothingConsumed>
 // "J" followed by a combining caron is the capital J with caron that Unicode lacks as one
 // character: capital JHEH in the schemes that write "ǰ" for small JHEH.
 inline constexpr char16_t kCombiningCaron = 0x030C;
-inline bool capitalJWithCaron(engine::Cursor c) {
-  return c.unit() == u'J' && c.after() == kCombiningCaron;
-}
 inline bool caronOfCapitalJ(engine::Cursor c) {
   return c.unit() == kCombiningCaron && c.before() == u'J';
 }
