@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/utf8.hpp"
+
 namespace hyconv::engine {
 namespace {
 
@@ -21,22 +23,13 @@ constexpr char32_t combine(char32_t high, char32_t low) {
 // No code point below U+0300 combines with its neighbours or changes under NFC.
 constexpr char32_t kFirstUnstable = 0x0300;
 
-void appendUtf8(std::string& s, char32_t cp) {
-  if (cp < 0x80) {
-    s += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    s += static_cast<char>(0xC0 | (cp >> 6));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    s += static_cast<char>(0xE0 | (cp >> 12));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (cp >> 18));
-    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+// UTF-16 without lone surrogates as UTF-8, for the normalizer.
+std::string utf8Of(std::u16string_view units) {
+  std::string out;
+  Utf8Encoder encoder;
+  encoder.encode(units, out);
+  encoder.finish(out);
+  return out;
 }
 
 // NFC of well-formed UTF-8 by the library, as UTF-16 appended to `out`.
@@ -79,10 +72,13 @@ bool computeStable(char32_t cp) {
   if ((cp >= 0x1161 && cp <= 0x1175) || (cp >= 0x11A8 && cp <= 0x11C2)) return false;
   if (p->decomp_seqindex == UINT16_MAX) return true;
   // A canonical decomposition that does not compose back (a singleton, an exclusion) changes.
-  std::string one;
-  appendUtf8(one, cp);
+  const char16_t pair[2] = {static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)),
+                            static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF))};
+  const char16_t single = static_cast<char16_t>(cp);
   UnitBuffer normalized;
-  normalizeUtf8(one, normalized);
+  normalizeUtf8(utf8Of(cp < 0x10000 ? std::u16string_view(&single, 1)
+                                    : std::u16string_view(pair, 2)),
+                normalized);
   const std::u16string_view v = normalized.view();
   return cp < 0x10000 ? (v.size() == 1 && v[0] == cp)
                       : (v.size() == 2 && combine(v[0], v[1]) == cp);
@@ -162,18 +158,8 @@ void appendNfc(std::u16string_view text, UnitBuffer& out) {
     std::copy(text.begin() + static_cast<std::ptrdiff_t>(copied),
               text.begin() + static_cast<std::ptrdiff_t>(from), w);
     out.commit(w + (from - copied));
-    std::string utf8;
-    for (std::size_t k = from; k < to;) {
-      const char16_t u = text[k];
-      if (isHighSurrogate(u) && k + 1 < to && isLowSurrogate(text[k + 1])) {
-        appendUtf8(utf8, combine(u, text[k + 1]));
-        k += 2;
-      } else {
-        appendUtf8(utf8, u);  // no lone surrogate lies inside: each counts as stable
-        ++k;
-      }
-    }
-    normalizeUtf8(utf8, out);
+    // No lone surrogate lies inside: each counts as stable.
+    normalizeUtf8(utf8Of(text.substr(from, to - from)), out);
     copied = i = lastStable = to;
   }
   char16_t* w = out.claim(text.size() - copied);
