@@ -12,7 +12,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using engine::Cursor;
 using engine::UnitBuffer;
 
 constexpr std::int8_t kNoLetter = -1;
@@ -109,13 +108,16 @@ constexpr Reading readingOf(int unit) {
   return {};
 }
 
+template <class Cursor>
 bool apostropheNext(Cursor c) { return c.after() == u'\''; }
 
 // "ev" is the ligature and "Ev" capital ECH with small VEW; the "v" itself then writes nothing.
+template <class Cursor>
 bool smallVNext(Cursor c) { return c.after() == u'v'; }
+template <class Cursor>
 bool afterE(Cursor c) { return c.before() == u'E' || c.before() == u'e'; }
 
-template <class Target>
+template <class Target, class Cursor>
 void writeEch(Cursor c, bool capital, UnitBuffer& out) {
   if (!smallVNext(c)) {
     Target::letter(out, ECH, capital);
@@ -141,7 +143,7 @@ void writeComma(UnitBuffer& out) {
 // "{", "|", "}" and "~" are not. The copied range starts at U+001F.
 bool copied(int unit) { return (unit >= 0x1F && unit <= 0x26) || (unit >= 0x28 && unit <= 0x40); }
 
-template <class Target>
+template <class Target, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
   switch (unit) {
@@ -175,7 +177,7 @@ void rules(Cursor c, UnitBuffer& out) {
   } else if (unit > 0x7F) {
     // Beyond ASCII, a unit the scheme does not read is carried to the target; a combining caron
     // after "J" has been read with it.
-    reverse::carryUnread<Target, reverse::caronOfCapitalJ>(c, out);
+    reverse::carryUnread<Target, reverse::CaronOfCapitalJ>(c, out);
   }
 }
 

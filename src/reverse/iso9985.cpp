@@ -13,7 +13,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using engine::Cursor;
 using engine::UnitBuffer;
 
 constexpr std::int8_t kNothing = -1;
@@ -126,9 +125,10 @@ constexpr ReadingTable kReadings = [] {
   return t;
 }();
 
+template <class Cursor>
 bool apostropheNext(Cursor c) { return c.after() == u'\''; }
 
-template <class Target>
+template <class Target, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
   const Reading r = kReadings[unit];
@@ -145,7 +145,7 @@ void rules(Cursor c, UnitBuffer& out) {
     case Reads::Copy: out.AppendUnit(static_cast<char16_t>(unit)); break;
     case Reads::Comma: out.AppendUnit(Target::kComma); break;
     case Reads::QuestionMark: out.AppendUnit(Target::kQuestionMark); break;
-    case Reads::Carry: reverse::carryUnread<Target, reverse::caronOfCapitalJ>(c, out); break;
+    case Reads::Carry: reverse::carryUnread<Target, reverse::CaronOfCapitalJ>(c, out); break;
     case Reads::Nothing: break;
   }
 }

@@ -16,7 +16,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using engine::Cursor;
 using engine::UnitBuffer;
 
 constexpr std::int8_t kNothing = -1;
@@ -125,7 +124,7 @@ constexpr auto kSilentAfter = [] {
 
 bool isW(int unit) { return unit == u'W' || unit == u'w'; }
 
-template <class Target>
+template <class Target, class Cursor>
 void writeLatinLetter(Cursor c, const LatinLetter& l, bool capital, UnitBuffer& out) {
   const int next = c.after(1);
   for (const Marked& m : l.marked) {
@@ -153,7 +152,7 @@ void writeLatinLetter(Cursor c, const LatinLetter& l, bool capital, UnitBuffer& 
   if (l.plain != kNothing) Target::letter(out, static_cast<Letter>(l.plain), capital);
 }
 
-template <class Target>
+template <class Target, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
   if (unit >= kReadable) [[unlikely]] {

@@ -11,7 +11,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using engine::Cursor;
 using engine::UnitBuffer;
 using romanise::LetterTable;
 using romanise::SignStyle;
@@ -84,14 +83,14 @@ struct Mnemonic {
   static constexpr SignStyle kSigns{u':', false};
 };
 
-template <class Source>
+template <class Source, class Cursor>
 void writeEch(Cursor c, bool capital, UnitBuffer& out) {
   out.AppendUnit(capital ? u'E' : u'e');
   if (yiwnNext<Source>(c)) out.AppendUnit(u'w');
 }
 
 // The two cases of YIWN ahead are separate rules: a VO with both ahead writes its vowel twice.
-template <class Source>
+template <class Source, class Cursor>
 void writeVo(Cursor c, bool capital, UnitBuffer& out) {
   const bool capitalYiwn = yiwnAhead<Source>(c, true);
   const bool smallYiwn = yiwnAhead<Source>(c, false);
@@ -108,7 +107,7 @@ void writeVo(Cursor c, bool capital, UnitBuffer& out) {
 
 constexpr engine::ShortUnits kLigature = u"ew";
 
-template <class Source, class Form>
+template <class Source, class Form, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const Glyph g = Source::decode(c.unit());
   if (g.isLetter()) {

@@ -10,7 +10,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using romanise::Cursor;
 using romanise::LetterTable;
 using romanise::UnitBuffer;
 using romanise::yiwnAhead;
@@ -73,18 +72,19 @@ bool isVowelLetter(int unit) {
 
 // Where ECH and the ligature take a "y": the first position, after a space or a line break, or
 // after a vowel letter.
-template <class Source>
+template <class Source, class Cursor>
 bool inYeContext(Cursor c) {
   return c.atWordStart() || isVowelLetter<Source>(c.before());
 }
 
 // Where a small VO on its own is "vo": the first position, after a space, or with a CR two
 // before (the line start after CR LF). A lone CR or LF directly before does not count.
+template <class Cursor>
 bool voStartsWord(Cursor c) {
   return c.atTextStart() || c.before() == u' ' || c.before(2) == u'\r';
 }
 
-template <class Source>
+template <class Source, class Cursor>
 void writeEch(Cursor c, Glyph ech, UnitBuffer& out) {
   if (yiwnNext<Source>(c))
     out.append(ech.capital ? u"Yev" : u"yev");
@@ -95,7 +95,7 @@ void writeEch(Cursor c, Glyph ech, UnitBuffer& out) {
 }
 
 // Outside the ye-context the ligature is "ev", as ECH is "e" there.
-template <class Source>
+template <class Source, class Cursor>
 void writeLigature(Cursor c, UnitBuffer& out) {
   out.append(inYeContext<Source>(c) ? u"yev" : u"ev");
 }
@@ -103,7 +103,7 @@ void writeLigature(Cursor c, UnitBuffer& out) {
 // VO with YIWN is "u". A capital and a small YIWN ahead are tested apart, so with one of each
 // both hold and the "u" is written twice. Without YIWN a capital VO is "Vo" wherever it stands;
 // a small one takes its "v" only where it starts a word.
-template <class Source>
+template <class Source, class Cursor>
 void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
   const bool capitalYiwn = yiwnAhead<Source>(c, true);
   const bool smallYiwn = yiwnAhead<Source>(c, false);
@@ -118,7 +118,7 @@ void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
 
 // The rule list. A unit is the ligature, a sign or one letter, so the rows of only one of them
 // can hold at a position; YIWN's row writes nothing.
-template <class Source>
+template <class Source, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const Glyph g = Source::decode(c.unit());
   if (g.isLigature()) {

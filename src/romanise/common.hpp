@@ -12,7 +12,6 @@ namespace hyconv::romanise {
 
 using armenian::Glyph;
 using armenian::Letter;
-using engine::Cursor;
 using engine::UnitBuffer;
 
 // How a letter is written when no context rule applies: capital and small.
@@ -28,13 +27,13 @@ inline void writeLetter(UnitBuffer& out, const LetterTable& table, Glyph g) {
 }
 
 // ECH joins a YIWN of either case only as the very next unit.
-template <class Source>
+template <class Source, class Cursor>
 bool yiwnNext(Cursor c) {
   return Source::decode(c.after(1)).is(armenian::YIWN);
 }
 
 // VO joins a YIWN of the given case standing next or two after it, whatever is between them.
-template <class Source>
+template <class Source, class Cursor>
 bool yiwnAhead(Cursor c, bool capital) {
   const auto isYiwn = [capital](Glyph g) { return g.is(armenian::YIWN) && g.capital == capital; };
   return isYiwn(Source::decode(c.after(1))) || isYiwn(Source::decode(c.after(2)));
@@ -170,7 +169,7 @@ void walk(const PlainTable<Source>& plain, const engine::Input& in, std::ptrdiff
           std::ptrdiff_t end, UnitBuffer& out) {
   for (std::ptrdiff_t p = begin; p < end;) {
     p = plain.writeRun(in, p, end, out);
-    if (p < end) Rules(Cursor(in, p++), out);
+    if (p < end) Rules(engine::Cursor(in, p++), out);
   }
 }
 

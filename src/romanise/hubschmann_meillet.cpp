@@ -9,7 +9,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using romanise::Cursor;
 using romanise::LetterTable;
 using romanise::UnitBuffer;
 using romanise::yiwnAhead;
@@ -65,7 +64,7 @@ constexpr engine::ShortUnits kLigature = u"ev";
 constexpr romanise::SignStyle kSigns = {u':', true};
 
 // ECH before YIWN forms "Ev" or "ev"; the YIWN then writes nothing.
-template <class Source>
+template <class Source, class Cursor>
 void writeEch(Cursor c, Glyph ech, UnitBuffer& out) {
   romanise::writeLetter(out, kLetters, ech);
   if (yiwnNext<Source>(c)) out.AppendUnit(u'v');
@@ -73,7 +72,7 @@ void writeEch(Cursor c, Glyph ech, UnitBuffer& out) {
 
 // VO with YIWN is "u". A capital and a small YIWN ahead are tested apart, so with one of each
 // both hold and the "u" is written twice.
-template <class Source>
+template <class Source, class Cursor>
 void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
   const bool capitalYiwn = yiwnAhead<Source>(c, true);
   const bool smallYiwn = yiwnAhead<Source>(c, false);
@@ -84,7 +83,7 @@ void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
 
 // The rule list. A unit is the ligature, a sign or one letter, so the rows of only one of them
 // can hold at a position; YIWN's row writes nothing.
-template <class Source>
+template <class Source, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const Glyph g = Source::decode(c.unit());
   if (g.isLigature()) {

@@ -10,7 +10,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using engine::Cursor;
 using engine::UnitBuffer;
 using romanise::LetterTable;
 using romanise::SignStyle;
@@ -97,7 +96,7 @@ static_assert(everyLetterSpelt(Mnemonic::kLetters));
 
 constexpr engine::ShortUnits kLigature = u"ew";  // the digraph ECH YIWN in one unit
 
-template <class Source, class Scheme>
+template <class Source, class Scheme, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
   const Glyph g = Source::decode(unit);

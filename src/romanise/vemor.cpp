@@ -13,7 +13,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using engine::Cursor;
 using engine::UnitBuffer;
 using romanise::LetterTable;
 using romanise::yiwnAhead;
@@ -70,12 +69,13 @@ constexpr romanise::SignStyle kSigns = {.unicodeFullStop = u'.', .keepsQuestionM
 // Where small VO is written "vo": the first position, after a space, or on the second position
 // after a carriage return (the start of a line after CR LF). A lone LF or CR, or a tab, does not
 // count; this is narrower than the word start that ECH tests.
+template <class Cursor>
 bool atVoStart(const Cursor& c) {
   return c.atTextStart() || c.before() == u' ' || c.before(2) == u'\r';
 }
 
 // ECH: "yev" before YIWN wherever it stands, "ye" at a word start, "e" elsewhere.
-template <class Source>
+template <class Source, class Cursor>
 void writeEch(const Cursor& c, bool capital, UnitBuffer& out) {
   if (yiwnNext<Source>(c))
     out.append(capital ? u"Yev" : u"yev");
@@ -86,7 +86,7 @@ void writeEch(const Cursor& c, bool capital, UnitBuffer& out) {
 }
 
 // Capital VO: "U" for each case of YIWN ahead (both cases ahead write "UU"), "Vo" without one.
-template <class Source>
+template <class Source, class Cursor>
 void writeCapitalVo(const Cursor& c, UnitBuffer& out) {
   const bool capitalYiwn = yiwnAhead<Source>(c, true);
   const bool smallYiwn = yiwnAhead<Source>(c, false);
@@ -96,7 +96,7 @@ void writeCapitalVo(const Cursor& c, UnitBuffer& out) {
 }
 
 // Small VO: "u" for each case of YIWN ahead; without one "vo" at its start, "o" elsewhere.
-template <class Source>
+template <class Source, class Cursor>
 void writeSmallVo(const Cursor& c, UnitBuffer& out) {
   const bool smallYiwn = yiwnAhead<Source>(c, false);
   const bool capitalYiwn = yiwnAhead<Source>(c, true);
@@ -105,7 +105,7 @@ void writeSmallVo(const Cursor& c, UnitBuffer& out) {
   if (!smallYiwn && !capitalYiwn) out.append(atVoStart(c) ? u"vo" : u"o");
 }
 
-template <class Source>
+template <class Source, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const Glyph g = Source::decode(c.unit());
   if (g.isLigature()) {
