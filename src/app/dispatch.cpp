@@ -18,13 +18,18 @@
 namespace hyconv::app {
 namespace {
 
-// A row names its procedure once: HYCONV_ROW(4, ArmSCII8, ISO9985) runs ArmSCII8ToISO9985.
-#define HYCONV_ROW(order, from, to) \
-  DispatchRow { Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to }
+// A row names its procedures once: HYCONV_ROW(4, ArmSCII8, ISO9985) runs ArmSCII8ToISO9985, and
+// ArmSCII8ToISO9985Bytes straight from bytes.
+#define HYCONV_ROW(order, from, to)                                                       \
+  DispatchRow {                                                                           \
+    Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to, &from##To##to##Bytes \
+  }
 
 // In the order in which "Go!" tests them. Pairs without a row have no conversion.
 const std::array kRows = {
-    HYCONV_ROW(1, ArmSCII8, Unicode),
+    // ArmSCII-8 bytes go to UTF-8 through a table of their own, with no window.
+    DispatchRow{Pair{1, Scheme::ArmSCII8, Scheme::Unicode, "ArmSCII8ToUnicode"}, &ArmSCII8ToUnicode,
+                nullptr},
     HYCONV_ROW(2, ArmSCII8, Vemor),
     HYCONV_ROW(3, ArmSCII8, HubschmannMeillet),
     HYCONV_ROW(4, ArmSCII8, ISO9985),

@@ -6,13 +6,15 @@
 #include <string>
 
 #include "engine/engine.hpp"
+#include "fast/bytes.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv::app {
 
 struct DispatchRow {
   Pair pair;
-  engine::ConversionProcedure procedure;
+  engine::ConversionProcedure procedure;  // the rule walk over UTF-16 units: the reference
+  fast::ByteRun bytes;  // the same straight from bytes to bytes; null where another path serves
 };
 
 // The rows that exist, in dispatch order.

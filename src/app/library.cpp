@@ -12,6 +12,7 @@
 #include "engine/nfc.hpp"
 #include "engine/stream.hpp"
 #include "engine/utf8.hpp"
+#include "fast/window.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv {
@@ -232,13 +233,54 @@ struct ByteStreamConverter::State : Pipeline {
   engine::Utf8Decoder decoder;
   engine::Utf8Encoder encoder;
   std::string encoded;         // a piece's output in UTF-8, before it joins the caller's
+  // Every other pair goes straight from bytes to bytes while the text lets it, and hands the text
+  // over to the walk over units (`onUnits`) at anything its byte path does not read.
+  fast::Window bytePath;
+  bool onUnits = false;
 
   State(Scheme f, Scheme t, InvalidUtf8Policy policy)
       : Pipeline(f, t),
         bytesIn(isByteScheme(f)),
         bytesOut(isByteScheme(t)),
         byteToUtf8(f == Scheme::ArmSCII8 && t == Scheme::Unicode),
-        decoder(policy == InvalidUtf8Policy::Replace) {}
+        decoder(policy == InvalidUtf8Policy::Replace),
+        bytePath(rowOrThrow(f, t).bytes, f == Scheme::ArmSCII8 ? fast::SourceKind::ArmSCII8
+                                         : normalizes            ? fast::SourceKind::Latin
+                                                                 : fast::SourceKind::Utf8) {}
+
+  bool onBytes() const { return !byteToUtf8 && !onUnits; }
+  void noteBytePathLeftOut() { leftOut += bytePath.takeLeftOut(); }
+
+  // Takes the text over from the byte path: its last characters converted become the walk's
+  // history, and the bytes not yet converted go through the decoder, which counts offsets from
+  // where they stand.
+  void handOver() {
+    const std::string_view history = bytePath.history();
+    std::u16string units;
+    if (bytesIn) {
+      units.assign(history.begin(), history.end());
+      for (char16_t& u : units) u = static_cast<unsigned char>(u);
+    } else {
+      const auto* d = reinterpret_cast<const unsigned char*>(history.data());
+      for (std::size_t q = 0; q < history.size();) {
+        const fast::Decoded c = fast::decodeAt(d, q);
+        if (c.cp < 0x10000) {
+          units.push_back(static_cast<char16_t>(c.cp));
+        } else {
+          units.push_back(static_cast<char16_t>(fast::highOf(c.cp)));
+          units.push_back(static_cast<char16_t>(fast::lowOf(c.cp)));
+        }
+        q += c.length;
+      }
+    }
+    streamer.resume(units);
+    if (bytePath.started()) decoder.resumeAt(bytePath.pendingOffset());
+    const std::string pending(bytePath.pending());
+    noteBytePathLeftOut();
+    bytePath.reset();
+    onUnits = true;
+    decode(pending);
+  }
 
   // One unit per ArmSCII-8 byte, or UTF-8 decoded, straight into the walk's window.
   void decode(std::string_view bytes) {
@@ -279,6 +321,8 @@ struct ByteStreamConverter::State : Pipeline {
     Pipeline::reset();
     decoder.reset();
     encoder = engine::Utf8Encoder();
+    bytePath.reset();
+    onUnits = false;
   }
 };
 
@@ -298,6 +342,15 @@ void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   const std::size_t before = out.size();
   try {
     if (s.byteToUtf8) return appendArmSCII8AsUtf8(bytes, out);
+    if (s.onBytes()) {
+      const fast::Window::Step step = s.bytePath.feed(bytes, out);
+      s.noteBytePathLeftOut();
+      if (step == fast::Window::Step::Converted) return;
+      s.handOver();
+      s.convert();
+      s.emit(out);
+      return;
+    }
     s.decode(bytes);
     s.convert();
     s.emit(out);
@@ -312,6 +365,15 @@ void ByteStreamConverter::finish(std::string& out) {
   State& s = state();
   const std::size_t before = out.size();
   try {
+    if (s.onBytes()) {
+      const fast::Window::Step step = s.bytePath.finish(out);
+      s.noteBytePathLeftOut();
+      if (step == fast::Window::Step::Converted) {
+        s.reset();
+        return;
+      }
+      s.handOver();
+    }
     if (!s.bytesIn) s.decoder.finish(s.streamer.window());
     s.finish();
     s.emit(out);
@@ -332,7 +394,7 @@ std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
     if (from_ == Scheme::ArmSCII8 && to_ == Scheme::Unicode)
       return engine::checkedAdd(engine::checkedMul(kArmSCII8Utf8MostPerByte, inputBytes), 1);
     // Every byte held or fed becomes at most one unit (a four-byte sequence two).
-    const std::size_t held = s ? s->decoder.held() : 0;
+    const std::size_t held = s ? s->decoder.held() + s->bytePath.held() : 0;
     const std::size_t units = engine::checkedAdd(held, inputBytes);
     const std::size_t out = s ? s->maxOutputUnits(units)
                               : engine::checkedMul(engine::kMostPerUnit * engine::kNfcMostPerUnit,

@@ -167,6 +167,12 @@ void appendNfc(std::u16string_view text, UnitBuffer& out) {
   out.commit(w + (text.size() - copied));
 }
 
+bool isStableCharacter(char32_t cp) {
+  if (cp < kFirstUnstable) return true;
+  if (cp < 0x10000) return !isHighSurrogate(cp) && !isLowSurrogate(cp) && stableTable()(cp);
+  return computeStable(cp);
+}
+
 bool isNfc(std::u16string_view text) {
   const StableTable& table = stableTable();
   // Checks the units of [i, to) one by one; false at the first unstable character.

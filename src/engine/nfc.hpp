@@ -22,6 +22,10 @@ bool isNfc(std::u16string_view text);
 // may be the start of a pair, so it never counts.
 std::size_t lastNfcBoundary(std::u16string_view text);
 
+// Whether normalization leaves a character alone wherever it stands and never reaches back across
+// it: text made only of such characters is in NFC, and can be cut before any of them.
+bool isStableCharacter(char32_t cp);
+
 // The largest number of units that NFC makes of one unit.
 inline constexpr std::size_t kNfcMostPerUnit = 3;
 

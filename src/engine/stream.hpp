@@ -31,6 +31,13 @@ class Streamer {
   void convertReady(UnitBuffer& out);
   // Converts the rest: the positions whose following units are now known to be outside the text.
   void finish(UnitBuffer& out);
+  // Goes on with a text whose units up to here were converted elsewhere: `history` is its last
+  // units (all of them from the text's start, or at least kLookBehind), in their final form.
+  void resume(std::u16string_view history) {
+    window_.clear();
+    window_.append(history);
+    next_ = settled_ = window_.count();
+  }
   // Forgets the text being converted.
   void reset() {
     window_.reset();

@@ -22,6 +22,13 @@ class Utf8Decoder {
   void decode(std::string_view bytes, UnitBuffer& out);
   // Ends the text; throws if it ended inside a sequence. The decoder is then ready for a new text.
   void finish(UnitBuffer& out);
+  // Goes on with a text whose first `offset` bytes were read elsewhere: no byte order mark can
+  // follow, and offsets count from there.
+  void resumeAt(std::size_t offset) {
+    reset();
+    offset_ = offset;
+    started_ = true;
+  }
   // Forgets the text being decoded; the count stays.
   void reset() { *this = Utf8Decoder(replace_, replaced_); }
   std::size_t replaced() const { return replaced_; }

@@ -3,6 +3,10 @@
 
 #include "encoding/armenian.hpp"
 #include "engine/engine.hpp"
+#include "fast/bytes.hpp"
+
+#include <array>
+#include <cstring>
 
 namespace hyconv::reverse {
 
@@ -34,5 +38,65 @@ struct CaronOfCapitalJ {
     return c.unit() == kCombiningCaron && c.before() == u'J';
   }
 };
+
+// The walk of a reverse transliteration straight from UTF-8 to the target's bytes. A unit for which
+// the rule list reads no neighbour writes the same wherever it stands: what it writes is compiled
+// into a table, found by running the rule list on the unit alone (`Recorded`, the rule list over
+// fast::RecordingCursor). Every other position runs the rule list (`Rules`, over
+// fast::Utf8Cursor), both halves of a character beyond the BMP included.
+template <class Target, auto Rules, auto Recorded>
+char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
+                char* w, fast::Scratch& s) {
+  // Every unit of one or two UTF-8 bytes up to the end of Latin Extended-B.
+  constexpr std::size_t kTableSize = 0x250;
+  using Table = std::array<fast::Entry, kTableSize>;
+  static const Table table = [] {
+    Table t{};
+    for (std::size_t u = 0; u < kTableSize; ++u) {
+      bool read = false;
+      engine::UnitBuffer units;
+      Recorded(fast::RecordingCursor(static_cast<int>(u), &read), units);
+      if (read || units.leftOut() != 0) continue;
+      if constexpr (Target::kIsArmSCII8) {
+        fast::Entry& e = t[u];
+        for (const char16_t unit : units.view()) e.bytes[e.length++] = static_cast<char>(unit);
+        e.contextual = false;
+      } else {
+        t[u] = fast::entryOf(units.view());
+      }
+    }
+    return t;
+  }();
+  std::size_t p = begin;
+  while (p < end) {
+    const unsigned b0 = d[p];
+    std::size_t n = 1;
+    if (b0 < 0x80) {
+      if (const fast::Entry& e = table[b0]; !e.contextual) {
+        w = fast::put(w, e);
+        ++p;
+        continue;
+      }
+    } else if (b0 < 0xE0) {
+      n = 2;
+      const std::size_t unit = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
+      if (unit < kTableSize && !table[unit].contextual) {
+        w = fast::put(w, table[unit]);
+        p += 2;
+        continue;
+      }
+    } else {
+      n = b0 < 0xF0 ? 3 : 4;
+    }
+    w = fast::throughRules<Target::kIsArmSCII8>(
+        [&](engine::UnitBuffer& out) {
+          Rules(fast::Utf8Cursor(d, size, p), out);
+          if (n == 4) Rules(fast::Utf8Cursor(d, size, p, true), out);
+        },
+        w, s);
+    p += n;
+  }
+  return w;
+}
 
 }  // namespace hyconv::reverse

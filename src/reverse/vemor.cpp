@@ -284,4 +284,16 @@ void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_
   engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
 }
 
+char* VemorToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
+                           fast::Scratch& s) {
+  return reverse::walkBytes<ArmSCII8Target, rules<ArmSCII8Target, fast::Utf8Cursor>,
+                             rules<ArmSCII8Target, fast::RecordingCursor>>(d, size, begin, end, w, s);
+}
+
+char* VemorToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
+                          fast::Scratch& s) {
+  return reverse::walkBytes<UnicodeTarget, rules<UnicodeTarget, fast::Utf8Cursor>,
+                             rules<UnicodeTarget, fast::RecordingCursor>>(d, size, begin, end, w, s);
+}
+
 }  // namespace hyconv

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/engine.hpp"
+#include "fast/bytes.hpp"
 
 namespace hyconv {
 
@@ -9,5 +10,11 @@ void VemorToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff
                      engine::UnitBuffer& out);
 void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out);
+
+// The same conversions straight from bytes to bytes.
+char* VemorToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
+                           fast::Scratch& s);
+char* VemorToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
+                          fast::Scratch& s);
 
 }  // namespace hyconv

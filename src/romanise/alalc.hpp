@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/engine.hpp"
+#include "fast/bytes.hpp"
 
 namespace hyconv {
 
@@ -13,5 +14,15 @@ void ArmSCII8ToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::
                             engine::UnitBuffer& out);
 void UnicodeToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                            engine::UnitBuffer& out);
+
+// The same conversions straight from bytes to bytes.
+char* ArmSCII8ToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
+                           fast::Scratch& s);
+char* UnicodeToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
+                          fast::Scratch& s);
+char* ArmSCII8ToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
+                                  fast::Scratch& s);
+char* UnicodeToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
+                                 fast::Scratch& s);
 
 }  // namespace hyconv

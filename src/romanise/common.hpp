@@ -3,10 +3,13 @@
 #pragma once
 
 #include <array>
+#include <cstring>
+#include <type_traits>
 #include <string_view>
 
 #include "encoding/armenian.hpp"
 #include "engine/engine.hpp"
+#include "fast/bytes.hpp"
 
 namespace hyconv::romanise {
 
@@ -154,11 +157,13 @@ class PlainTable {
     return p;
   }
 
- private:
   struct Row {
     engine::ShortUnits units;
     bool contextual = false;
   };
+  constexpr const Row& operator[](std::size_t unit) const { return rows_[unit]; }
+
+ private:
   std::array<Row, kSize> rows_{};
 };
 
@@ -171,6 +176,65 @@ void walk(const PlainTable<Source>& plain, const engine::Input& in, std::ptrdiff
     p = plain.writeRun(in, p, end, out);
     if (p < end) Rules(engine::Cursor(in, p++), out);
   }
+}
+
+// The cursor through which a romanisation reads its source's bytes.
+template <class Source>
+using ByteCursorOf = std::conditional_t<Source::kIsArmSCII8, fast::ByteCursor, fast::Utf8Cursor>;
+
+// The walk of a romanisation straight from bytes to UTF-8: what the shortcut writes for each unit,
+// compiled to UTF-8, and the rule list, read through a byte cursor, at every other position.
+// `Rules` is the scheme's rule list over ByteCursorOf<Source>.
+template <class Source, const PlainTable<Source>& Plain, auto Rules>
+char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
+                char* w, fast::Scratch& s) {
+  using Table = std::array<fast::Entry, PlainTable<Source>::kSize>;
+  static const Table table = [] {
+    Table t{};
+    for (std::size_t u = 0; u < t.size(); ++u)
+      if (!Plain[u].contextual) t[u] = fast::entryOf(Plain[u].units.view());
+    return t;
+  }();
+  const auto ruled = [&](std::size_t p, char* to) {
+    return fast::throughRules<false>(
+        [&](UnitBuffer& out) { Rules(ByteCursorOf<Source>(d, size, p), out); }, to, s);
+  };
+  std::size_t p = begin;
+  if constexpr (Source::kIsArmSCII8) {
+    for (; p < end; ++p) {
+      const fast::Entry& e = table[d[p]];
+      w = e.contextual ? ruled(p, w) : fast::put(w, e);
+    }
+  } else {
+    while (p < end) {
+      const unsigned b0 = d[p];
+      std::size_t unit;
+      std::size_t n;
+      if (b0 < 0x80) {
+        unit = b0;
+        n = 1;
+      } else if (b0 < 0xE0) {
+        unit = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
+        n = 2;
+      } else {  // beyond the table: copied as it stands
+        n = b0 < 0xF0 ? 3 : 4;
+        std::memcpy(w, d + p, n);
+        w += n;
+        p += n;
+        continue;
+      }
+      if (unit >= table.size()) {
+        std::memcpy(w, d + p, 2);
+        w += 2;
+      } else if (const fast::Entry& e = table[unit]; !e.contextual) {
+        w = fast::put(w, e);
+      } else {
+        w = ruled(p, w);
+      }
+      p += n;
+    }
+  }
+  return w;
 }
 
 }  // namespace hyconv::romanise

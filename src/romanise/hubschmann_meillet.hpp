@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/engine.hpp"
+#include "fast/bytes.hpp"
 
 namespace hyconv {
 
@@ -10,5 +11,11 @@ void ArmSCII8ToHubschmannMeillet(const engine::Input& in, std::ptrdiff_t begin,
                                  std::ptrdiff_t end, engine::UnitBuffer& out);
 void UnicodeToHubschmannMeillet(const engine::Input& in, std::ptrdiff_t begin,
                                 std::ptrdiff_t end, engine::UnitBuffer& out);
+
+// The same conversions straight from bytes to bytes.
+char* ArmSCII8ToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                       std::size_t end, char* w, fast::Scratch& s);
+char* UnicodeToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                      std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv

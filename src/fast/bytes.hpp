@@ -1,0 +1,226 @@
+// Conversion straight from bytes to bytes, without the UTF-16 stage: the same rule lists, read
+// through cursors over the bytes themselves, with the units that need no context written from
+// tables compiled from those rule lists. The walk over UTF-16 units stays the reference; these
+// paths must give exactly what it gives, whole and in pieces.
+//
+// A path converts the characters that start in [begin, end) of a window of bytes. The window
+// holds whole characters only; it starts at the text's first byte or with at least
+// engine::kLookBehind units of history before `begin`, and ends at the text's end or at least
+// engine::kLookAhead units after the last character converted. UTF-8 in the window is well formed,
+// and a Latin source is in normalization form C, every character of it stable (see nfc.hpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "engine/engine.hpp"
+
+namespace hyconv::fast {
+
+using engine::kNoUnit;
+
+// What a path writes through besides its output: rule output before it is encoded, and the count
+// of characters left out.
+struct Scratch {
+  engine::UnitBuffer units;
+};
+
+// Writes into `w`, which has room for kMostBytesPerByte bytes for every byte converted and
+// kSlack more; returns where writing stopped.
+using ByteRun = char* (*)(const unsigned char* data, std::size_t size, std::size_t begin,
+                          std::size_t end, char* w, Scratch& scratch);
+
+// The most bytes any path writes for one byte read (four units of three bytes each), and the
+// room past the end that the paths may overwrite with whole table entries.
+inline constexpr std::size_t kMostBytesPerByte = 12;
+inline constexpr std::size_t kSlack = 32;
+
+// ---- Reading UTF-8 ----
+
+struct Decoded {
+  char32_t cp;
+  std::size_t length;
+};
+[[gnu::always_inline]] inline Decoded decodeAt(const unsigned char* d, std::size_t q) {
+  const unsigned b0 = d[q];
+  if (b0 < 0x80) return {b0, 1};
+  if (b0 < 0xE0) return {((b0 & 0x1Fu) << 6) | (d[q + 1] & 0x3Fu), 2};
+  if (b0 < 0xF0)
+    return {((b0 & 0x0Fu) << 12) | ((d[q + 1] & 0x3Fu) << 6) | (d[q + 2] & 0x3Fu), 3};
+  return {((b0 & 0x07u) << 18) | ((d[q + 1] & 0x3Fu) << 12) | ((d[q + 2] & 0x3Fu) << 6) |
+              (d[q + 3] & 0x3Fu),
+          4};
+}
+constexpr int highOf(char32_t cp) { return 0xD800 + static_cast<int>((cp - 0x10000) >> 10); }
+constexpr int lowOf(char32_t cp) { return 0xDC00 + static_cast<int>((cp - 0x10000) & 0x3FF); }
+
+// The length of the longest start of `bytes` made of whole well-formed UTF-8 characters, and
+// whether what stops it is ill-formed (rather than a character cut by the end of the bytes).
+struct Utf8Check {
+  std::size_t valid;
+  bool illFormed;
+};
+Utf8Check checkUtf8(const unsigned char* d, std::size_t n);
+
+// The same for a Latin source, which must also be in normalization form C with every character
+// stable: a character that is not stops the check as an ill-formed one does.
+Utf8Check checkStableUtf8(const unsigned char* d, std::size_t n);
+
+// ---- Cursors: the rules' view of a position, read from bytes ----
+
+// Words end at the text's start, a space, CR or LF: the same test as engine::Cursor.
+constexpr bool endsWord(int unit) {
+  return unit == kNoUnit || unit == u' ' || unit == u'\r' || unit == u'\n';
+}
+
+// One unit per byte: ArmSCII-8.
+class ByteCursor {
+ public:
+  ByteCursor(const unsigned char* d, std::size_t size, std::size_t p) : d_(d), size_(size), p_(p) {}
+  int unit() const { return d_[p_]; }
+  int before(int k = 1) const {
+    return p_ >= static_cast<std::size_t>(k) ? d_[p_ - static_cast<std::size_t>(k)] : kNoUnit;
+  }
+  int after(int k = 1) const {
+    return p_ + static_cast<std::size_t>(k) < size_ ? d_[p_ + static_cast<std::size_t>(k)] : kNoUnit;
+  }
+  bool atTextStart() const { return before() == kNoUnit; }
+  bool atWordStart() const { return endsWord(before()); }
+
+ private:
+  const unsigned char* d_;
+  std::size_t size_, p_;
+};
+
+// Well-formed UTF-8 seen as UTF-16 units: a character beyond the BMP is two positions, its high
+// and its low surrogate, and counts as two units for the neighbours.
+class Utf8Cursor {
+ public:
+  Utf8Cursor(const unsigned char* d, std::size_t size, std::size_t p, bool low = false)
+      : d_(d), size_(size), p_(p), low_(low) {}
+
+  int unit() const {
+    const char32_t cp = decodeAt(d_, p_).cp;
+    if (cp < 0x10000) return static_cast<int>(cp);
+    return low_ ? lowOf(cp) : highOf(cp);
+  }
+  int after(int k = 1) const {
+    std::size_t q = p_;
+    Decoded here = decodeAt(d_, q);
+    if (here.cp >= 0x10000 && !low_) {
+      if (k == 1) return lowOf(here.cp);
+      --k;
+    }
+    q += here.length;
+    for (;;) {
+      if (q >= size_) return kNoUnit;
+      const Decoded c = decodeAt(d_, q);
+      if (c.cp < 0x10000) {
+        if (k == 1) return static_cast<int>(c.cp);
+        --k;
+      } else {
+        if (k == 1) return highOf(c.cp);
+        if (k == 2) return lowOf(c.cp);
+        k -= 2;
+      }
+      q += c.length;
+    }
+  }
+  int before(int k = 1) const {
+    std::size_t q = p_;
+    if (low_) {
+      if (k == 1) return highOf(decodeAt(d_, q).cp);
+      --k;
+    }
+    for (;;) {
+      if (q == 0) return kNoUnit;
+      do --q;
+      while ((d_[q] & 0xC0) == 0x80);
+      const char32_t cp = decodeAt(d_, q).cp;
+      if (cp < 0x10000) {
+        if (k == 1) return static_cast<int>(cp);
+        --k;
+      } else {
+        if (k == 1) return lowOf(cp);
+        if (k == 2) return highOf(cp);
+        k -= 2;
+      }
+    }
+  }
+  bool atTextStart() const { return before() == kNoUnit; }
+  bool atWordStart() const { return endsWord(before()); }
+
+ private:
+  const unsigned char* d_;
+  std::size_t size_, p_;
+  bool low_;
+};
+
+// A unit alone, with a note of whether the rules looked at any neighbour. A rule list that reads
+// no neighbour for a unit writes the same for it wherever it stands: its path through the rules
+// cannot depend on what it never read.
+class RecordingCursor {
+ public:
+  RecordingCursor(int unit, bool* read) : unit_(unit), read_(read) {}
+  int unit() const { return unit_; }
+  int before(int = 1) const { return look(); }
+  int after(int = 1) const { return look(); }
+  bool atTextStart() const { return look() == kNoUnit; }
+  bool atWordStart() const { return look() == kNoUnit; }
+
+ private:
+  int unit_;
+  bool* read_;
+  int look() const {
+    *read_ = true;
+    return kNoUnit;
+  }
+};
+
+// ---- Writing ----
+
+// Appends the UTF-8 of units a rule list wrote for one character: a surrogate pair as one
+// four-byte character, a lone surrogate as U+FFFD, as the UTF-8 encoder does.
+char* putUnits(char* w, std::u16string_view units);
+
+// What one unit writes, as UTF-8, when it needs no context; `contextual` units go through the
+// rules. Sixteen bytes, copied whole.
+struct Entry {
+  char bytes[14] = {};
+  std::uint8_t length = 0;
+  bool contextual = true;
+};
+static_assert(sizeof(Entry) == 16);
+
+inline Entry entryOf(std::u16string_view units) {
+  Entry e;
+  char buffer[engine::kMostPerUnit * 3 + 4];
+  const char* end = putUnits(buffer, units);
+  e.length = static_cast<std::uint8_t>(end - buffer);
+  std::memcpy(e.bytes, buffer, e.length);
+  e.contextual = false;
+  return e;
+}
+[[gnu::always_inline]] inline char* put(char* w, const Entry& e) {
+  std::memcpy(w, e.bytes, sizeof e.bytes);
+  return w + e.length;
+}
+
+// Runs a rule list for one position and writes its units. The rule output goes through the
+// scratch buffer, as UTF-16, then to UTF-8 or to ArmSCII-8 bytes.
+template <bool kBytesOut, class Rules>
+[[gnu::noinline]] char* throughRules(Rules rules, char* w, Scratch& s) {
+  s.units.clear();
+  rules(s.units);
+  const std::u16string_view units = s.units.view();
+  if constexpr (kBytesOut) {
+    for (const char16_t u : units) *w++ = static_cast<char>(u);
+    return w;
+  } else {
+    return putUnits(w, units);
+  }
+}
+
+}  // namespace hyconv::fast
