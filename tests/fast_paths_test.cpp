@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 #include "hyconv/hyconv.hpp"
 #include "support.hpp"
@@ -39,6 +41,133 @@ TEST(FastPath, ArmSCII8ToUtf8EqualsTheRuleWalk) {
     }
     stream.finish(out);
     ASSERT_EQ(out.substr(base), expected);
+  }
+}
+
+// Every other pair converts straight from bytes to bytes. The reference: the bytes decoded into
+// UTF-16 units, the rule walk, and its units written as bytes.
+struct Result {
+  std::string bytes;
+  std::size_t leftOut = 0;
+  std::size_t errorAt = SIZE_MAX;  // the offset of InvalidUtf8, if thrown
+  bool operator==(const Result&) const = default;
+};
+
+Result reference(const Pair& pair, std::string_view bytes) {
+  Result r;
+  std::u16string units;
+  if (isByteScheme(pair.from)) {
+    for (char c : bytes) units.push_back(static_cast<unsigned char>(c));
+  } else {
+    try {
+      units = test::u16(bytes);
+    } catch (const InvalidUtf8& e) {
+      r.errorAt = e.offset();
+      return r;
+    }
+  }
+  const std::u16string out = convert(pair.from, pair.to, units, &r.leftOut);
+  if (isByteScheme(pair.to))
+    for (char16_t u : out) r.bytes += static_cast<char>(u);
+  else
+    r.bytes = test::u8(out);
+  return r;
+}
+
+// Converts in pieces of random sizes (all at once when `most` is 0).
+Result streamed(const Pair& pair, std::string_view bytes, std::mt19937& rng, std::size_t most) {
+  Result r;
+  ByteStreamConverter stream(pair.from, pair.to);
+  try {
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t k =
+          most == 0 ? bytes.size() : std::uniform_int_distribution<std::size_t>(0, most)(rng);
+      const std::size_t bound = stream.maxOutput(std::min(k, bytes.size() - at));
+      const std::size_t before = r.bytes.size();
+      stream.feed(bytes.substr(at, k), r.bytes);
+      if (r.bytes.size() - before > bound) throw std::logic_error("beyond maxOutput");
+      at += k;
+    }
+    stream.finish(r.bytes);
+  } catch (const InvalidUtf8& e) {
+    return Result{{}, 0, e.offset()};
+  }
+  r.leftOut = stream.leftOut();
+  return r;
+}
+
+// Pieces of text that wake every kind of row: Armenian letters of both cases and the ligature,
+// the letters the rules read in context, Latin digraphs and apostrophes, letters with
+// diacritics, signs, controls, other scripts, characters beyond the BMP, a byte order mark,
+// combining marks (which the byte paths hand over), and now and then a byte that is not UTF-8.
+std::vector<std::string> fragments(bool oddOnes) {
+  std::vector<std::string> f = {
+      "Երևան", "ԵՒ", "եւ", "ու", "ՈՒ", "Ու", "ոՒ", "ո ւ", "ովու", "ե", "Ե", "ո", "Ո", "ւ", "Ւ", "և",
+      "յ", "Յ", "ա", "Ժ", "ծ", "ճ", "ջ", "ռ", "օ", "ֆ", "։", "՝", "՞", "՜", "՛", "՚", "՟", "֊", "ՙ",
+      "ՠ", "ֈ", " ", " ", "  ", "\n", "\r\n", "\t", "\x01", "\x7F", ".", ":", "`", "'", "~",
+      ",", "?", "«", "»", "…", "—", "\u00A0", "ye", "Ye", "ev", "Yev", "yev", "vo", "Vo", "o", "ow",
+      "OW", "u", "U", "tch", "havatchya", "matcheli", "tchyan", "ts", "tsh", "dz", "dzh", "gh", "kh",
+      "zh", "sh", "ch", "Ch", "c'", "t'", "p'", "k'", "č'", "Č'", "e'", "y'", "ye'", "r'", "ē", "Ē",
+      "ë", "ç", "č", "ġ", "ž", "š", "ò", "ǰ", "ṙ", "Ṙ", "\uE14B", "J", "j", "E-", "e<", "o-", "R-.",
+      "z<", "c,", "g.", "r.", "o!", "a", "b", "Q", "x", "W", "w", "abc", "Armenia", "中文", "😀",
+      "𐌰", "é", "ñ", "ß", "\xEF\xBB\xBF", "%s", "<p>", "</a>", "1234"};
+  if (oddOnes) {
+    f.insert(f.end(), {"\u030C", "J\u030C", "e\u0301", "\u0301", "Z\u030C", "\u0327",
+                       "\x80", "\xC3", "\xE2\x82", "\xF0\x9F", "\xFF", "\xED\xA0\x80"});
+  }
+  return f;
+}
+
+std::string text(std::mt19937& rng, const std::vector<std::string>& pool, std::size_t pieces) {
+  std::string t;
+  for (std::size_t i = 0; i < pieces; ++i)
+    t += pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)];
+  return t;
+}
+
+TEST(FastPath, EveryPairEqualsTheRuleWalkWholeAndInPieces) {
+  std::mt19937 rng(2026);
+  const std::vector<std::string> plain = fragments(false), odd = fragments(true);
+  for (const Pair& pair : pairs()) {
+    SCOPED_TRACE(std::string(pair.procedure));
+    for (int round = 0; round < 160; ++round) {
+      std::string input;
+      if (isByteScheme(pair.from)) {
+        const int n = std::uniform_int_distribution<int>(0, 300)(rng);
+        for (int i = 0; i < n; ++i)
+          input += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+      } else {
+        // Mostly text the byte paths read to the end; one in four holds what they hand over.
+        input = text(rng, round % 4 == 3 ? odd : plain,
+                     std::uniform_int_distribution<std::size_t>(0, 60)(rng));
+      }
+      const Result expected = reference(pair, input);
+      ASSERT_EQ(streamed(pair, input, rng, 0), expected) << input;
+      ASSERT_EQ(streamed(pair, input, rng, round % 2 ? 3 : 40), expected) << input;
+      std::size_t leftOut = 0;
+      if (expected.errorAt == SIZE_MAX) {
+        ASSERT_EQ(convertBytes(pair.from, pair.to, input, &leftOut), expected.bytes);
+        ASSERT_EQ(leftOut, expected.leftOut);
+      }
+    }
+  }
+}
+
+// Long texts cross the blocks and pieces in which the byte paths work; a hand-over in the middle
+// of one leaves the text before it converted once.
+TEST(FastPath, LongTextsAndAHandOverInTheMiddle) {
+  std::mt19937 rng(9985);
+  const std::vector<std::string> plain = fragments(false);
+  for (const Pair& pair : pairs()) {
+    SCOPED_TRACE(std::string(pair.procedure));
+    std::string input = text(rng, plain, 30000);
+    if (isByteScheme(pair.from))
+      for (char& c : input) c = static_cast<char>(c ^ 0x80);
+    else if (pair.from != Scheme::Unicode)
+      input.insert(input.size() / 2, "e\u0301");  // a mark: the rest goes through the units
+    const Result expected = reference(pair, input);
+    ASSERT_EQ(streamed(pair, input, rng, 0), expected);
+    ASSERT_EQ(streamed(pair, input, rng, 70000), expected);
   }
 }
 
