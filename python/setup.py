@@ -14,7 +14,7 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 CORE = ROOT / "src"
 # The library is every source of these folders.
-CORE_FOLDERS = ("engine", "encoding", "romanise", "reverse", "app")
+CORE_FOLDERS = ("engine", "encoding", "fast", "romanise", "reverse", "app")
 # The window's logic has lived in src/app but is no part of the library.
 NOT_CORE = {"window.cpp"}
 

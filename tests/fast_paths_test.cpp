@@ -101,16 +101,29 @@ Result streamed(const Pair& pair, std::string_view bytes, std::mt19937& rng, std
 // diacritics, signs, controls, other scripts, characters beyond the BMP, a byte order mark,
 // combining marks (which the byte paths hand over), and now and then a byte that is not UTF-8.
 std::vector<std::string> fragments(bool oddOnes) {
-  std::vector<std::string> f = {
-      "Երևան", "ԵՒ", "եւ", "ու", "ՈՒ", "Ու", "ոՒ", "ո ւ", "ովու", "ե", "Ե", "ո", "Ո", "ւ", "Ւ", "և",
-      "յ", "Յ", "ա", "Ժ", "ծ", "ճ", "ջ", "ռ", "օ", "ֆ", "։", "՝", "՞", "՜", "՛", "՚", "՟", "֊", "ՙ",
-      "ՠ", "ֈ", " ", " ", "  ", "\n", "\r\n", "\t", "\x01", "\x7F", ".", ":", "`", "'", "~",
-      ",", "?", "«", "»", "…", "—", "\u00A0", "ye", "Ye", "ev", "Yev", "yev", "vo", "Vo", "o", "ow",
-      "OW", "u", "U", "tch", "havatchya", "matcheli", "tchyan", "ts", "tsh", "dz", "dzh", "gh", "kh",
-      "zh", "sh", "ch", "Ch", "c'", "t'", "p'", "k'", "č'", "Č'", "e'", "y'", "ye'", "r'", "ē", "Ē",
-      "ë", "ç", "č", "ġ", "ž", "š", "ò", "ǰ", "ṙ", "Ṙ", "\uE14B", "J", "j", "E-", "e<", "o-", "R-.",
-      "z<", "c,", "g.", "r.", "o!", "a", "b", "Q", "x", "W", "w", "abc", "Armenia", "中文", "😀",
-      "𐌰", "é", "ñ", "ß", "\xEF\xBB\xBF", "%s", "<p>", "</a>", "1234"};
+  std::vector<std::string> f = {"Երևան",  "ԵՒ",   "եւ",     "ու",     "ՈՒ",        "Ու",
+                                "ոՒ",     "ո ւ",  "ովու",   "ե",      "Ե",         "ո",
+                                "Ո",      "ւ",    "Ւ",      "և",      "յ",         "Յ",
+                                "ա",      "Ժ",    "ծ",      "ճ",      "ջ",         "ռ",
+                                "օ",      "ֆ",    "։",      "՝",      "՞",         "՜",
+                                "՛",      "՚",    "՟",      "֊",      "ՙ",         "ՠ",
+                                "ֈ",     " ",    " ",      "  ",     "\n",        "\r\n",
+                                "\t",     "\x01", "\x7F",   ".",      ":",         "`",
+                                "'",      "~",    ",",      "?",      "«",         "»",
+                                "…",      "—",    "\u00A0", "ye",     "Ye",        "ev",
+                                "Yev",    "yev",  "vo",     "Vo",     "o",         "ow",
+                                "OW",     "u",    "U",      "tch",    "havatchya", "matcheli",
+                                "tchyan", "ts",   "tsh",    "dz",     "dzh",       "gh",
+                                "kh",     "zh",   "sh",     "ch",     "Ch",        "c'",
+                                "t'",     "p'",   "k'",     "č'",     "Č'",        "e'",
+                                "y'",     "ye'",  "r'",     "ē",      "Ē",         "ë",
+                                "ç",      "č",    "ġ",      "ž",      "š",         "ò",
+                                "ǰ",      "ṙ",    "Ṙ",      "\uE14B", "J",         "j",
+                                "E-",     "e<",   "o-",     "R-.",    "z<",        "c,",
+                                "g.",     "r.",   "o!",     "a",      "b",         "Q",
+                                "x",      "W",    "w",      "abc",    "Armenia",   "中文",
+                                "😀",      "𐌰",    "é",      "ñ",      "ß",         "\xEF\xBB\xBF",
+                                "%s",     "<p>",  "</a>",   "1234"};
   if (oddOnes) {
     f.insert(f.end(), {"\u030C", "J\u030C", "e\u0301", "\u0301", "Z\u030C", "\u0327",
                        "\x80", "\xC3", "\xE2\x82", "\xF0\x9F", "\xFF", "\xED\xA0\x80"});

@@ -19,24 +19,25 @@ namespace hyconv::app {
 namespace {
 
 // A row names its procedures once: HYCONV_ROW(4, ArmSCII8, ISO9985) runs ArmSCII8ToISO9985, and
-// ArmSCII8ToISO9985Bytes straight from bytes.
-#define HYCONV_ROW(order, from, to)                                                       \
-  DispatchRow {                                                                           \
+// HYCONV_BYTES_ROW also ArmSCII8ToISO9985Bytes straight from bytes. The pairs whose bytes go
+// through UTF-16 units (decoded and encoded four characters at a time) run faster that way.
+#define HYCONV_ROW(order, from, to) \
+  DispatchRow { Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to, nullptr }
+#define HYCONV_BYTES_ROW(order, from, to)                                                    \
+  DispatchRow {                                                                              \
     Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to, &from##To##to##Bytes \
   }
 
 // In the order in which "Go!" tests them. Pairs without a row have no conversion.
 const std::array kRows = {
-    // ArmSCII-8 bytes go to UTF-8 through a table of their own, with no window.
-    DispatchRow{Pair{1, Scheme::ArmSCII8, Scheme::Unicode, "ArmSCII8ToUnicode"}, &ArmSCII8ToUnicode,
-                nullptr},
-    HYCONV_ROW(2, ArmSCII8, Vemor),
-    HYCONV_ROW(3, ArmSCII8, HubschmannMeillet),
-    HYCONV_ROW(4, ArmSCII8, ISO9985),
-    HYCONV_ROW(5, ArmSCII8, ISO9985RFC1345),
-    HYCONV_ROW(6, ArmSCII8, ALALC),
-    HYCONV_ROW(7, ArmSCII8, ALALCRFC1345),
-    HYCONV_ROW(8, ArmSCII8, BGNPCGN),
+    HYCONV_ROW(1, ArmSCII8, Unicode),  // through a byte table of its own, with no window
+    HYCONV_BYTES_ROW(2, ArmSCII8, Vemor),
+    HYCONV_BYTES_ROW(3, ArmSCII8, HubschmannMeillet),
+    HYCONV_BYTES_ROW(4, ArmSCII8, ISO9985),
+    HYCONV_BYTES_ROW(5, ArmSCII8, ISO9985RFC1345),
+    HYCONV_BYTES_ROW(6, ArmSCII8, ALALC),
+    HYCONV_BYTES_ROW(7, ArmSCII8, ALALCRFC1345),
+    HYCONV_BYTES_ROW(8, ArmSCII8, BGNPCGN),
     HYCONV_ROW(9, Unicode, ArmSCII8),
     HYCONV_ROW(10, Unicode, Vemor),
     HYCONV_ROW(11, Unicode, HubschmannMeillet),
@@ -47,10 +48,10 @@ const std::array kRows = {
     HYCONV_ROW(16, Unicode, BGNPCGN),
     HYCONV_ROW(17, Vemor, ArmSCII8),
     HYCONV_ROW(18, Vemor, Unicode),
-    HYCONV_ROW(19, HubschmannMeillet, Unicode),
-    HYCONV_ROW(20, HubschmannMeillet, ArmSCII8),
-    HYCONV_ROW(21, ISO9985, Unicode),
-    HYCONV_ROW(22, ISO9985, ArmSCII8),
+    HYCONV_BYTES_ROW(19, HubschmannMeillet, Unicode),
+    HYCONV_BYTES_ROW(20, HubschmannMeillet, ArmSCII8),
+    HYCONV_BYTES_ROW(21, ISO9985, Unicode),
+    HYCONV_BYTES_ROW(22, ISO9985, ArmSCII8),
     HYCONV_ROW(23, ISO9985RFC1345, Unicode),
     HYCONV_ROW(24, ISO9985RFC1345, ArmSCII8),
     HYCONV_ROW(25, ALALC, Unicode),
@@ -60,6 +61,7 @@ const std::array kRows = {
 };
 
 #undef HYCONV_ROW
+#undef HYCONV_BYTES_ROW
 
 }  // namespace
 

@@ -233,9 +233,10 @@ struct ByteStreamConverter::State : Pipeline {
   engine::Utf8Decoder decoder;
   engine::Utf8Encoder encoder;
   std::string encoded;         // a piece's output in UTF-8, before it joins the caller's
-  // Every other pair goes straight from bytes to bytes while the text lets it, and hands the text
-  // over to the walk over units (`onUnits`) at anything its byte path does not read.
+  // A pair with a byte path goes straight from bytes to bytes while the text lets it, and hands
+  // the text over to the walk over units (`onUnits`) at anything its byte path does not read.
   fast::Window bytePath;
+  bool hasBytePath;
   bool onUnits = false;
 
   State(Scheme f, Scheme t, InvalidUtf8Policy policy)
@@ -244,11 +245,11 @@ struct ByteStreamConverter::State : Pipeline {
         bytesOut(isByteScheme(t)),
         byteToUtf8(f == Scheme::ArmSCII8 && t == Scheme::Unicode),
         decoder(policy == InvalidUtf8Policy::Replace),
-        bytePath(rowOrThrow(f, t).bytes, f == Scheme::ArmSCII8 ? fast::SourceKind::ArmSCII8
-                                         : normalizes            ? fast::SourceKind::Latin
-                                                                 : fast::SourceKind::Utf8) {}
+        bytePath(rowOrThrow(f, t).bytes,
+                 f == Scheme::ArmSCII8 ? fast::SourceKind::ArmSCII8 : fast::SourceKind::Latin),
+        hasBytePath(rowOrThrow(f, t).bytes != nullptr) {}
 
-  bool onBytes() const { return !byteToUtf8 && !onUnits; }
+  bool onBytes() const { return hasBytePath && !onUnits; }
   void noteBytePathLeftOut() { leftOut += bytePath.takeLeftOut(); }
 
   // Takes the text over from the byte path: its last characters converted become the walk's

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "encoding/armenian.hpp"
 
@@ -170,91 +169,6 @@ void appendAsArmSCII8(engine::UnitBuffer& out, int unit, int before) {
   char16_t* const w = kToArmSCII8.write(unit, start);
   out.commit(w);
   if (w == start && leavesOut(unit, before)) out.noteLeftOut();
-}
-
-namespace {
-
-// What each unit of one or two UTF-8 bytes writes in ArmSCII-8, compiled from the rule list.
-struct ByteWrites {
-  char bytes[2];
-  std::uint8_t count;
-  bool leftOut;
-};
-struct ToArmSCII8Bytes {
-  std::array<ByteWrites, 0x800> rows{};
-  ToArmSCII8Bytes() {
-    for (char16_t u = 0; u < rows.size(); ++u) {
-      char16_t two[kMostPerUnit];
-      const char16_t* end = kToArmSCII8.write(u, two);
-      ByteWrites& row = rows[u];
-      row.count = static_cast<std::uint8_t>(end - two);
-      for (std::uint8_t k = 0; k < row.count; ++k) row.bytes[k] = static_cast<char>(two[k]);
-      row.leftOut = row.count == 0 && leavesOut(u, engine::kNoUnit);
-    }
-  }
-};
-
-// Whether any of eight ASCII bytes writes other than itself: "." and "`".
-constexpr bool asciiCopies(std::uint64_t v) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  const auto hasByte = [](std::uint64_t x, std::uint8_t b) {
-    const std::uint64_t y = x ^ (kOnes * b);
-    return ((y - kOnes) & ~y & kHigh) != 0;
-  };
-  return (v & kHigh) == 0 && !hasByte(v, '.') && !hasByte(v, '`');
-}
-
-}  // namespace
-
-char* UnicodeToArmSCII8Bytes(const unsigned char* d, std::size_t, std::size_t begin,
-                             std::size_t end, char* w, fast::Scratch& s) {
-  static const ToArmSCII8Bytes table;
-  std::size_t leftOut = 0;
-  std::size_t p = begin;
-  while (p < end) {
-    // ASCII that stands for itself, eight bytes at a time.
-    while (p + 8 <= end) {
-      std::uint64_t v;
-      std::memcpy(&v, d + p, 8);
-      if (!asciiCopies(v)) break;
-      std::memcpy(w, &v, 8);
-      w += 8;
-      p += 8;
-    }
-    if (p >= end) break;
-    const unsigned b0 = d[p];
-    if (b0 < 0xE0) {
-      std::size_t unit = b0;
-      std::size_t n = 1;
-      if (b0 >= 0x80) {
-        unit = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
-        n = 2;
-      }
-      const ByteWrites& row = table.rows[unit];
-      std::memcpy(w, row.bytes, 2);
-      w += row.count;
-      leftOut += row.leftOut;
-      p += n;
-      continue;
-    }
-    // Three or four bytes: through the rule list's table, unit by unit.
-    const fast::Decoded c = fast::decodeAt(d, p);
-    const auto one = [&](int unit, int before) {
-      char16_t two[kMostPerUnit];
-      const char16_t* e = kToArmSCII8.write(unit, two);
-      for (const char16_t* u = two; u != e; ++u) *w++ = static_cast<char>(*u);
-      if (e == two && leavesOut(unit, before)) ++leftOut;
-    };
-    if (c.cp < 0x10000) {
-      one(static_cast<int>(c.cp), engine::kNoUnit);
-    } else {
-      one(fast::highOf(c.cp), engine::kNoUnit);
-      one(fast::lowOf(c.cp), fast::highOf(c.cp));
-    }
-    p += c.length;
-  }
-  s.units.noteLeftOut(leftOut);
-  return w;
 }
 
 }  // namespace hyconv

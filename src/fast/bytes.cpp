@@ -50,29 +50,35 @@ std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, boo
   return len;
 }
 
-template <bool kStable>
-Utf8Check check(const unsigned char* d, std::size_t n) {
+}  // namespace
+
+Utf8Check checkStableUtf8(const unsigned char* d, std::size_t n) {
   std::size_t i = 0;
-  for (;;) {
-    i = skipAscii(d, i, n);
-    if (i >= n) return {n, false};
+  while (i < n) {
+    const unsigned b0 = d[i];
+    if (b0 < 0x80) {
+      i = skipAscii(d, i + 1, n);
+      continue;
+    }
+    // Two bytes (Armenian, and Latin letters with diacritics up to U+07FF): the common case.
+    if (b0 - 0xC2u < 0x1Eu && i + 1 < n && (d[i + 1] & 0xC0) == 0x80) {
+      const char32_t cp = ((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu);
+      if (cp >= 0x300 && !engine::isStableCharacter(cp)) return {i, true};
+      i += 2;
+      continue;
+    }
     bool cut = false;
     const std::size_t len = charLength(d, i, n, cut);
     if (cut) return {i, false};
     if (len == 0) return {i, true};
-    if constexpr (kStable) {
-      if (!engine::isStableCharacter(decodeAt(d, i).cp)) return {i, true};
-    }
+    if (!engine::isStableCharacter(decodeAt(d, i).cp)) return {i, true};
     i += len;
   }
+  return {n, false};
 }
 
-}  // namespace
 
-Utf8Check checkUtf8(const unsigned char* d, std::size_t n) { return check<false>(d, n); }
-Utf8Check checkStableUtf8(const unsigned char* d, std::size_t n) { return check<true>(d, n); }
-
-char* putUnits(char* w, std::u16string_view units) {
+char* putUnitsSlowly(char* w, std::u16string_view units) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t u = units[i];
     if (u < 0x80) {

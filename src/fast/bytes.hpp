@@ -56,16 +56,13 @@ struct Decoded {
 constexpr int highOf(char32_t cp) { return 0xD800 + static_cast<int>((cp - 0x10000) >> 10); }
 constexpr int lowOf(char32_t cp) { return 0xDC00 + static_cast<int>((cp - 0x10000) & 0x3FF); }
 
-// The length of the longest start of `bytes` made of whole well-formed UTF-8 characters, and
-// whether what stops it is ill-formed (rather than a character cut by the end of the bytes).
+// The length of the longest start of `bytes` made of whole well-formed UTF-8 characters that are
+// stable under normalization (a Latin source's text that needs nothing done), and whether what
+// stops it is ill-formed or unstable (rather than a character cut by the end of the bytes).
 struct Utf8Check {
   std::size_t valid;
   bool illFormed;
 };
-Utf8Check checkUtf8(const unsigned char* d, std::size_t n);
-
-// The same for a Latin source, which must also be in normalization form C with every character
-// stable: a character that is not stops the check as an ill-formed one does.
 Utf8Check checkStableUtf8(const unsigned char* d, std::size_t n);
 
 // ---- Cursors: the rules' view of a position, read from bytes ----
@@ -84,7 +81,8 @@ class ByteCursor {
     return p_ >= static_cast<std::size_t>(k) ? d_[p_ - static_cast<std::size_t>(k)] : kNoUnit;
   }
   int after(int k = 1) const {
-    return p_ + static_cast<std::size_t>(k) < size_ ? d_[p_ + static_cast<std::size_t>(k)] : kNoUnit;
+    return p_ + static_cast<std::size_t>(k) < size_ ? d_[p_ + static_cast<std::size_t>(k)]
+                                                    : kNoUnit;
   }
   bool atTextStart() const { return before() == kNoUnit; }
   bool atWordStart() const { return endsWord(before()); }
@@ -158,6 +156,19 @@ class Utf8Cursor {
   bool low_;
 };
 
+// Whether the bytes that the rules may read around `p` (kLookBehind before it, kLookAhead after
+// it) are all ASCII, so that each is one unit: found with two eight-byte reads, away from the
+// window's edges.
+[[gnu::always_inline]] inline bool asciiAround(const unsigned char* d, std::size_t size,
+                                               std::size_t p) {
+  static_assert(engine::kLookBehind <= 4 && engine::kLookAhead <= 5);
+  if (p < 4 || p + 6 > size) return false;
+  std::uint64_t a, b;
+  std::memcpy(&a, d + p - 4, 8);
+  std::memcpy(&b, d + p - 2, 8);
+  return ((a | b) & 0x8080808080808080u) == 0;
+}
+
 // A unit alone, with a note of whether the rules looked at any neighbour. A rule list that reads
 // no neighbour for a unit writes the same for it wherever it stands: its path through the rules
 // cannot depend on what it never read.
@@ -183,7 +194,22 @@ class RecordingCursor {
 
 // Appends the UTF-8 of units a rule list wrote for one character: a surrogate pair as one
 // four-byte character, a lone surrogate as U+FFFD, as the UTF-8 encoder does.
-char* putUnits(char* w, std::u16string_view units);
+char* putUnitsSlowly(char* w, std::u16string_view units);
+[[gnu::always_inline]] inline char* putUnits(char* w, std::u16string_view units) {
+  char* const start = w;
+  for (const char16_t u : units) {
+    if (u < 0x80) {
+      *w++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      w[0] = static_cast<char>(0xC0 | (u >> 6));
+      w[1] = static_cast<char>(0x80 | (u & 0x3F));
+      w += 2;
+    } else {
+      return putUnitsSlowly(start, units);
+    }
+  }
+  return w;
+}
 
 // What one unit writes, as UTF-8, when it needs no context; `contextual` units go through the
 // rules. Sixteen bytes, copied whole.
@@ -211,7 +237,7 @@ inline Entry entryOf(std::u16string_view units) {
 // Runs a rule list for one position and writes its units. The rule output goes through the
 // scratch buffer, as UTF-16, then to UTF-8 or to ArmSCII-8 bytes.
 template <bool kBytesOut, class Rules>
-[[gnu::noinline]] char* throughRules(Rules rules, char* w, Scratch& s) {
+[[gnu::always_inline]] inline char* throughRules(Rules rules, char* w, Scratch& s) {
   s.units.clear();
   rules(s.units);
   const std::u16string_view units = s.units.view();

@@ -47,8 +47,7 @@ Window::Step Window::advance(bool atEnd, std::string& out) {
   if (source_ == SourceKind::ArmSCII8) {
     checked_ = window_.size();
   } else {
-    const Utf8Check c = (source_ == SourceKind::Latin ? checkStableUtf8 : checkUtf8)(
-        d + checked_, window_.size() - checked_);
+    const Utf8Check c = checkStableUtf8(d + checked_, window_.size() - checked_);
     checked_ += c.valid;
     if (c.illFormed || (atEnd && checked_ < window_.size())) return Step::HandOver;
   }

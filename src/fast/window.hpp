@@ -18,7 +18,7 @@
 
 namespace hyconv::fast {
 
-enum class SourceKind { ArmSCII8, Utf8, Latin };
+enum class SourceKind { ArmSCII8, Latin };  // Latin: UTF-8 read in normalization form C
 
 class Window {
  public:

@@ -205,28 +205,8 @@ void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::
   engine::walk<rules<ArmSCII8Target, Mnemonic>>(in, begin, end, out);
 }
 
-char* ALALCToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                          fast::Scratch& s) {
-  return reverse::walkBytes<UnicodeTarget, rules<UnicodeTarget, Precomposed, fast::Utf8Cursor>,
-                             rules<UnicodeTarget, Precomposed, fast::RecordingCursor>>(d, size, begin, end, w, s);
-}
 
-char* ALALCToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                           fast::Scratch& s) {
-  return reverse::walkBytes<ArmSCII8Target, rules<ArmSCII8Target, Precomposed, fast::Utf8Cursor>,
-                             rules<ArmSCII8Target, Precomposed, fast::RecordingCursor>>(d, size, begin, end, w, s);
-}
 
-char* ALALCRFC1345ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                                 fast::Scratch& s) {
-  return reverse::walkBytes<UnicodeTarget, rules<UnicodeTarget, Mnemonic, fast::Utf8Cursor>,
-                             rules<UnicodeTarget, Mnemonic, fast::RecordingCursor>>(d, size, begin, end, w, s);
-}
 
-char* ALALCRFC1345ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                                  fast::Scratch& s) {
-  return reverse::walkBytes<ArmSCII8Target, rules<ArmSCII8Target, Mnemonic, fast::Utf8Cursor>,
-                             rules<ArmSCII8Target, Mnemonic, fast::RecordingCursor>>(d, size, begin, end, w, s);
-}
 
 }  // namespace hyconv

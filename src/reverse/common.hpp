@@ -43,8 +43,10 @@ struct CaronOfCapitalJ {
 // the rule list reads no neighbour writes the same wherever it stands: what it writes is compiled
 // into a table, found by running the rule list on the unit alone (`Recorded`, the rule list over
 // fast::RecordingCursor). Every other position runs the rule list (`Rules`, over
-// fast::Utf8Cursor), both halves of a character beyond the BMP included.
-template <class Target, auto Rules, auto Recorded>
+// fast::Utf8Cursor), both halves of a character beyond the BMP included; where the units the
+// rules may read are all ASCII, one unit a byte, through the same rule list over
+// fast::ByteCursor (`AsciiRules`).
+template <class Target, auto Rules, auto Recorded, auto AsciiRules>
 char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
                 char* w, fast::Scratch& s) {
   // Every unit of one or two UTF-8 bytes up to the end of Latin Extended-B.
@@ -87,6 +89,12 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
       }
     } else {
       n = b0 < 0xF0 ? 3 : 4;
+    }
+    if (n == 1 && fast::asciiAround(d, size, p)) {
+      w = fast::throughRules<Target::kIsArmSCII8>(
+          [&](engine::UnitBuffer& out) { AsciiRules(fast::ByteCursor(d, size, p), out); }, w, s);
+      ++p;
+      continue;
     }
     w = fast::throughRules<Target::kIsArmSCII8>(
         [&](engine::UnitBuffer& out) {

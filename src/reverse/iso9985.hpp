@@ -14,9 +14,9 @@ void ISO9985ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdi
                        engine::UnitBuffer& out);
 
 // The same conversions straight from bytes to bytes.
-char* ISO9985ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                            fast::Scratch& s);
-char* ISO9985ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                             fast::Scratch& s);
+char* ISO9985ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                            std::size_t end, char* w, fast::Scratch& s);
+char* ISO9985ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                             std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv

@@ -188,16 +188,6 @@ void ISO9985RFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std
   engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
 }
 
-char* ISO9985RFC1345ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                                   fast::Scratch& s) {
-  return reverse::walkBytes<UnicodeTarget, rules<UnicodeTarget, fast::Utf8Cursor>,
-                             rules<UnicodeTarget, fast::RecordingCursor>>(d, size, begin, end, w, s);
-}
 
-char* ISO9985RFC1345ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                                    fast::Scratch& s) {
-  return reverse::walkBytes<ArmSCII8Target, rules<ArmSCII8Target, fast::Utf8Cursor>,
-                             rules<ArmSCII8Target, fast::RecordingCursor>>(d, size, begin, end, w, s);
-}
 
 }  // namespace hyconv

@@ -226,7 +226,8 @@ void rules(Cursor c, UnitBuffer& out) {
       if (next() == u'\'') w.write(TO);
       else if (next() == u's') w.write(CA);
       else if (chFollows(c)) w.write(CHEH);
-      else if (next() != u'\'' && !either(next(), u's') && next() != u'C' && !chFollows(c)) w.write(TIWN);
+      else if (next() != u'\'' && !either(next(), u's') && next() != u'C' && !chFollows(c))
+        w.write(TIWN);
       break;
 
     case u't':
@@ -234,7 +235,8 @@ void rules(Cursor c, UnitBuffer& out) {
       else if (next() == u's') w.write(CA);
       else if (chFollows(c) && tchReadsTiwnCha(c)) { w.small(TIWN); w.small(CHA); }
       else if (chFollows(c)) w.small(CHEH);
-      else if (next() != u'\'' && !either(next(), u's') && next() != u'C' && !chFollows(c)) w.write(TIWN);
+      else if (next() != u'\'' && !either(next(), u's') && next() != u'C' && !chFollows(c))
+        w.write(TIWN);
       break;
 
     case u'U': case u'u': w.write(VO); w.small(YIWN); break;
@@ -253,7 +255,8 @@ void rules(Cursor c, UnitBuffer& out) {
       if (next() == u'\'') w.write(ET);
       else if (next() != u'E' && next() != u'e') w.write(YI);
       else if (ehFollows(c)) w.write(YI);  // "ye'", "Ye'": YI then EH, wherever they stand
-      else if (u == u'Y' && c.atWordStart() && either(next(), u'e') && next2() != u'v') w.write(ECH);
+      else if (u == u'Y' && c.atWordStart() && either(next(), u'e') && next2() != u'v')
+        w.write(ECH);
       else if (u == u'y' && insideWord(c) && next() == u'e' && next2() != u'v') w.write(YI);
       break;
 
@@ -284,16 +287,6 @@ void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_
   engine::walk<rules<UnicodeTarget>>(in, begin, end, out);
 }
 
-char* VemorToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                           fast::Scratch& s) {
-  return reverse::walkBytes<ArmSCII8Target, rules<ArmSCII8Target, fast::Utf8Cursor>,
-                             rules<ArmSCII8Target, fast::RecordingCursor>>(d, size, begin, end, w, s);
-}
 
-char* VemorToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                          fast::Scratch& s) {
-  return reverse::walkBytes<UnicodeTarget, rules<UnicodeTarget, fast::Utf8Cursor>,
-                             rules<UnicodeTarget, fast::RecordingCursor>>(d, size, begin, end, w, s);
-}
 
 }  // namespace hyconv

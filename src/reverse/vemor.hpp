@@ -2,7 +2,6 @@
 #pragma once
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
 
 namespace hyconv {
 
@@ -11,10 +10,5 @@ void VemorToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff
 void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out);
 
-// The same conversions straight from bytes to bytes.
-char* VemorToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                           fast::Scratch& s);
-char* VemorToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                          fast::Scratch& s);
 
 }  // namespace hyconv

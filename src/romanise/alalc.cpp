@@ -154,28 +154,18 @@ void UnicodeToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::p
                                                  out);
 }
 
-char* ArmSCII8ToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                           fast::Scratch& s) {
-  return romanise::walkBytes<ArmSCII8Source, kPlain<ArmSCII8Source, Precomposed>,
-                              rules<ArmSCII8Source, Precomposed, romanise::ByteCursorOf<ArmSCII8Source>>>(d, size, begin, end, w, s);
+char* ArmSCII8ToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                           std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkBytes<kPlain<ArmSCII8Source, Precomposed>,
+                             rules<ArmSCII8Source, Precomposed, fast::ByteCursor>>(d, size, begin,
+                                                                                   end, w, s);
 }
 
-char* UnicodeToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                          fast::Scratch& s) {
-  return romanise::walkBytes<UnicodeSource, kPlain<UnicodeSource, Precomposed>,
-                              rules<UnicodeSource, Precomposed, romanise::ByteCursorOf<UnicodeSource>>>(d, size, begin, end, w, s);
-}
-
-char* ArmSCII8ToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                                  fast::Scratch& s) {
-  return romanise::walkBytes<ArmSCII8Source, kPlain<ArmSCII8Source, Mnemonic>,
-                              rules<ArmSCII8Source, Mnemonic, romanise::ByteCursorOf<ArmSCII8Source>>>(d, size, begin, end, w, s);
-}
-
-char* UnicodeToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                                 fast::Scratch& s) {
-  return romanise::walkBytes<UnicodeSource, kPlain<UnicodeSource, Mnemonic>,
-                              rules<UnicodeSource, Mnemonic, romanise::ByteCursorOf<UnicodeSource>>>(d, size, begin, end, w, s);
+char* ArmSCII8ToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                  std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkBytes<kPlain<ArmSCII8Source, Mnemonic>,
+                             rules<ArmSCII8Source, Mnemonic, fast::ByteCursor>>(d, size, begin, end,
+                                                                                w, s);
 }
 
 }  // namespace hyconv

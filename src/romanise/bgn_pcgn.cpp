@@ -150,16 +150,10 @@ void UnicodeToBGNPCGN(const engine::Input& in, std::ptrdiff_t begin, std::ptrdif
   romanise::walk<rules<UnicodeSource>>(kPlain<UnicodeSource>, in, begin, end, out);
 }
 
-char* ArmSCII8ToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                             fast::Scratch& s) {
-  return romanise::walkBytes<ArmSCII8Source, kPlain<ArmSCII8Source>,
-                              rules<ArmSCII8Source, romanise::ByteCursorOf<ArmSCII8Source>>>(d, size, begin, end, w, s);
-}
-
-char* UnicodeToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                            fast::Scratch& s) {
-  return romanise::walkBytes<UnicodeSource, kPlain<UnicodeSource>,
-                              rules<UnicodeSource, romanise::ByteCursorOf<UnicodeSource>>>(d, size, begin, end, w, s);
+char* ArmSCII8ToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                             std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkBytes<kPlain<ArmSCII8Source>, rules<ArmSCII8Source, fast::ByteCursor>>(
+      d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

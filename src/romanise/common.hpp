@@ -3,8 +3,6 @@
 #pragma once
 
 #include <array>
-#include <cstring>
-#include <type_traits>
 #include <string_view>
 
 #include "encoding/armenian.hpp"
@@ -14,6 +12,7 @@
 namespace hyconv::romanise {
 
 using armenian::Glyph;
+using armenian::ArmSCII8Source;
 using armenian::Letter;
 using engine::UnitBuffer;
 
@@ -79,7 +78,8 @@ constexpr int signOutput(int unit, SignStyle style) {
       case a::armscii8::kLeftGuillemet: return a::kLeftGuillemet;
       case a::armscii8::kHyphen: return u'-';
       case a::armscii8::kEllipsis: return a::kEllipsis;
-      default: return engine::kNoUnit;  // the emphasis mark, the apostrophe, codes without a character
+      default:
+        return engine::kNoUnit;  // the emphasis mark, the apostrophe, codes without a character
     }
   } else {
     switch (unit) {
@@ -141,7 +141,8 @@ class PlainTable {
   // of the first one that does (or `end`). A tight loop: most text is such units.
   std::ptrdiff_t writeRun(const engine::Input& in, std::ptrdiff_t p, std::ptrdiff_t end,
                           UnitBuffer& out) const {
-    char16_t* w = out.claim(engine::checkedMul(engine::ShortUnits::kMax, static_cast<std::size_t>(end - p)));
+    char16_t* w =
+        out.claim(engine::checkedMul(engine::ShortUnits::kMax, static_cast<std::size_t>(end - p)));
     for (; p < end; ++p) {
       const auto unit = static_cast<std::size_t>(in.inside(p));
       if (unit >= kSize) {
@@ -178,61 +179,24 @@ void walk(const PlainTable<Source>& plain, const engine::Input& in, std::ptrdiff
   }
 }
 
-// The cursor through which a romanisation reads its source's bytes.
-template <class Source>
-using ByteCursorOf = std::conditional_t<Source::kIsArmSCII8, fast::ByteCursor, fast::Utf8Cursor>;
-
-// The walk of a romanisation straight from bytes to UTF-8: what the shortcut writes for each unit,
-// compiled to UTF-8, and the rule list, read through a byte cursor, at every other position.
-// `Rules` is the scheme's rule list over ByteCursorOf<Source>.
-template <class Source, const PlainTable<Source>& Plain, auto Rules>
+// The walk of a romanisation from ArmSCII-8 straight to UTF-8: what the shortcut writes for each
+// byte, compiled to UTF-8, and the rule list, reading the bytes as its units, at every other
+// position. `Rules` is the scheme's rule list over fast::ByteCursor.
+template <const PlainTable<ArmSCII8Source>& Plain, auto Rules>
 char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
                 char* w, fast::Scratch& s) {
-  using Table = std::array<fast::Entry, PlainTable<Source>::kSize>;
+  using Table = std::array<fast::Entry, PlainTable<ArmSCII8Source>::kSize>;
   static const Table table = [] {
     Table t{};
     for (std::size_t u = 0; u < t.size(); ++u)
       if (!Plain[u].contextual) t[u] = fast::entryOf(Plain[u].units.view());
     return t;
   }();
-  const auto ruled = [&](std::size_t p, char* to) {
-    return fast::throughRules<false>(
-        [&](UnitBuffer& out) { Rules(ByteCursorOf<Source>(d, size, p), out); }, to, s);
-  };
-  std::size_t p = begin;
-  if constexpr (Source::kIsArmSCII8) {
-    for (; p < end; ++p) {
-      const fast::Entry& e = table[d[p]];
-      w = e.contextual ? ruled(p, w) : fast::put(w, e);
-    }
-  } else {
-    while (p < end) {
-      const unsigned b0 = d[p];
-      std::size_t unit;
-      std::size_t n;
-      if (b0 < 0x80) {
-        unit = b0;
-        n = 1;
-      } else if (b0 < 0xE0) {
-        unit = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
-        n = 2;
-      } else {  // beyond the table: copied as it stands
-        n = b0 < 0xF0 ? 3 : 4;
-        std::memcpy(w, d + p, n);
-        w += n;
-        p += n;
-        continue;
-      }
-      if (unit >= table.size()) {
-        std::memcpy(w, d + p, 2);
-        w += 2;
-      } else if (const fast::Entry& e = table[unit]; !e.contextual) {
-        w = fast::put(w, e);
-      } else {
-        w = ruled(p, w);
-      }
-      p += n;
-    }
+  for (std::size_t p = begin; p < end; ++p) {
+    const fast::Entry& e = table[d[p]];
+    w = e.contextual ? fast::throughRules<false>(
+                           [&](UnitBuffer& out) { Rules(fast::ByteCursor(d, size, p), out); }, w, s)
+                     : fast::put(w, e);
   }
   return w;
 }

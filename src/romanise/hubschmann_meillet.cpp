@@ -117,14 +117,9 @@ void UnicodeToHubschmannMeillet(const engine::Input& in, std::ptrdiff_t begin,
 
 char* ArmSCII8ToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                        std::size_t end, char* w, fast::Scratch& s) {
-  return romanise::walkBytes<ArmSCII8Source, kPlain<ArmSCII8Source>,
-                              rules<ArmSCII8Source, romanise::ByteCursorOf<ArmSCII8Source>>>(d, size, begin, end, w, s);
+  return romanise::walkBytes<kPlain<ArmSCII8Source>, rules<ArmSCII8Source, fast::ByteCursor>>(
+      d, size, begin, end, w, s);
 }
 
-char* UnicodeToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                      std::size_t end, char* w, fast::Scratch& s) {
-  return romanise::walkBytes<UnicodeSource, kPlain<UnicodeSource>,
-                              rules<UnicodeSource, romanise::ByteCursorOf<UnicodeSource>>>(d, size, begin, end, w, s);
-}
 
 }  // namespace hyconv

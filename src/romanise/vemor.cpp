@@ -143,16 +143,10 @@ void UnicodeToVemor(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_
   romanise::walk<rules<UnicodeSource>>(kPlain<UnicodeSource>, in, begin, end, out);
 }
 
-char* ArmSCII8ToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                           fast::Scratch& s) {
-  return romanise::walkBytes<ArmSCII8Source, kPlain<ArmSCII8Source>,
-                              rules<ArmSCII8Source, romanise::ByteCursorOf<ArmSCII8Source>>>(d, size, begin, end, w, s);
-}
-
-char* UnicodeToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end, char* w,
-                          fast::Scratch& s) {
-  return romanise::walkBytes<UnicodeSource, kPlain<UnicodeSource>,
-                              rules<UnicodeSource, romanise::ByteCursorOf<UnicodeSource>>>(d, size, begin, end, w, s);
+char* ArmSCII8ToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                           std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkBytes<kPlain<ArmSCII8Source>, rules<ArmSCII8Source, fast::ByteCursor>>(
+      d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv
