@@ -12,7 +12,7 @@
 #include "engine/nfc.hpp"
 #include "engine/stream.hpp"
 #include "engine/utf8.hpp"
-#include "fast/window.hpp"
+#include "fast/byte_window.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv {

@@ -1,4 +1,4 @@
-#include "fast/window.hpp"
+#include "fast/byte_window.hpp"
 
 #include <algorithm>
 
