@@ -13,6 +13,7 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
+using engine::Cursor;
 using engine::UnitBuffer;
 
 // The two forms of the scheme.
@@ -30,17 +31,12 @@ constexpr bool isLatin(int unit, char16_t small) {
   return unit == small || unit == small - (u'a' - u'A');
 }
 
-template <class Cursor>
 bool nextIs(Cursor c, char16_t small) { return isLatin(c.after(), small); }
-template <class Cursor>
 bool previousIs(Cursor c, char16_t small) { return isLatin(c.before(), small); }
-template <class Cursor>
 bool apostropheNext(Cursor c) { return c.after() == u'\''; }
-template <class Cursor>
 bool apostropheTwoAfter(Cursor c) { return c.after(2) == u'\''; }
 
 // "h" is the silent second letter of "zh", "kh", "gh", "ch" and "sh".
-template <class Cursor>
 bool secondOfDigraphWithH(Cursor c) {
   return previousIs(c, u'z') || previousIs(c, u'k') || previousIs(c, u'g') ||
          previousIs(c, u'c') || previousIs(c, u's');
@@ -52,7 +48,7 @@ constexpr char16_t kCommaOut = Target::kIsArmSCII8 ? u'`' : armenian::kComma;
 
 // "E" and "e": ECH, or the start of "ew" (small "e") / "Ev" (capital "E"), or in the mnemonic
 // form of "E-" (EH) and "E<" (ET).
-template <class Target, class Form, class Cursor>
+template <class Target, class Form>
 void readE(Cursor c, bool capital, UnitBuffer& out) {
   if (nextIs(c, u'w')) {
     if (capital) {
@@ -72,7 +68,7 @@ void readE(Cursor c, bool capital, UnitBuffer& out) {
 
 // The signs that may close a mnemonic are copied only where they do not: a hyphen after "O",
 // "R" or "E", a full stop after a hyphen, "<" after "E".
-template <class Form, class Cursor>
+template <class Form>
 bool closesMnemonic(Cursor c) {
   if constexpr (!Form::kMnemonics) return false;
   switch (c.unit()) {
@@ -85,7 +81,7 @@ bool closesMnemonic(Cursor c) {
 
 // Each input unit matches at most one row below, so each writes at most one letter (two units for
 // "U", "u", "Ev" and, in ArmSCII-8, "ew").
-template <class Target, class Form, class Cursor = engine::Cursor>
+template <class Target, class Form>
 void rules(Cursor c, UnitBuffer& out) {
   const int u = c.unit();
   const bool capital = isCapital(u);
@@ -204,9 +200,5 @@ void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::
                             engine::UnitBuffer& out) {
   engine::walk<rules<ArmSCII8Target, Mnemonic>>(in, begin, end, out);
 }
-
-
-
-
 
 }  // namespace hyconv

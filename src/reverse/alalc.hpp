@@ -14,5 +14,4 @@ void ALALCRFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::p
 void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                             engine::UnitBuffer& out);
 
-
 }  // namespace hyconv

@@ -16,6 +16,7 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
+using engine::Cursor;
 using engine::UnitBuffer;
 
 constexpr std::int8_t kNothing = -1;
@@ -124,7 +125,7 @@ constexpr auto kSilentAfter = [] {
 
 bool isW(int unit) { return unit == u'W' || unit == u'w'; }
 
-template <class Target, class Cursor>
+template <class Target>
 void writeLatinLetter(Cursor c, const LatinLetter& l, bool capital, UnitBuffer& out) {
   const int next = c.after(1);
   for (const Marked& m : l.marked) {
@@ -152,7 +153,7 @@ void writeLatinLetter(Cursor c, const LatinLetter& l, bool capital, UnitBuffer& 
   if (l.plain != kNothing) Target::letter(out, static_cast<Letter>(l.plain), capital);
 }
 
-template <class Target, class Cursor = engine::Cursor>
+template <class Target>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
   if (unit >= kReadable) [[unlikely]] {
@@ -187,7 +188,5 @@ void ISO9985RFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std
                               UnitBuffer& out) {
   engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
 }
-
-
 
 }  // namespace hyconv

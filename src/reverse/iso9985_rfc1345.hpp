@@ -13,5 +13,4 @@ void ISO9985RFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std:
 void ISO9985RFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                               engine::UnitBuffer& out);
 
-
 }  // namespace hyconv

@@ -10,5 +10,4 @@ void VemorToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff
 void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out);
 
-
 }  // namespace hyconv
