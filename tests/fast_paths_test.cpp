@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fast/wide.hpp"
 #include "hyconv/hyconv.hpp"
 #include "support.hpp"
 
@@ -182,6 +183,54 @@ TEST(FastPath, LongTextsAndAHandOverInTheMiddle) {
     ASSERT_EQ(streamed(pair, input, rng, 0), expected);
     ASSERT_EQ(streamed(pair, input, rng, 70000), expected);
   }
+}
+
+// ArmSCII-8 <-> UTF-8 run through the wide kernels where the processor has them, and through the
+// portable loops where it has not: both give what the rule walk gives. The texts are long runs
+// of what the kernels read (Armenian, ASCII, guillemets), with now and then something they give
+// back: a byte whose row is empty or is not one byte, a two-byte character from another block
+// (one whose last byte is that of an Armenian letter), NUL, three- and four-byte characters, and
+// ill-formed or cut sequences; pieces cut the blocks anywhere.
+TEST(FastPath, EncodingsWithAndWithoutTheWideKernels) {
+  std::mt19937 rng(8);
+  const std::vector<std::string> common = {"Երևան ", "ԵՒ", "ուղի", "Խաչատրյան\n", "և", "։",
+                                           "«Ա»", "ab, ", "12 ", "\u00A0", "՝", "զ", "Ֆ"};
+  const std::vector<std::string> rare = {"`", std::string(1, '\0'), "é", "\u03B1", "\u052F",
+                                         "\u05D0", "…", "😀", "\xC0\x80", "\x80", "\xC2",
+                                         "\xEF\xBB\xBF", ".", "~", ":"};
+  const Pair& toBytes = *findPair(Scheme::Unicode, Scheme::ArmSCII8);
+  const Pair& fromBytes = *findPair(Scheme::ArmSCII8, Scheme::Unicode);
+  const bool had = fast::wideKernels();
+  for (const bool wide : {true, false}) {
+    fast::setWideKernels(wide);
+    for (int round = 0; round < 200; ++round) {
+      std::string input = round % 5 == 0 ? "\xEF\xBB\xBF" : "";
+      const int n = std::uniform_int_distribution<int>(0, 400)(rng);
+      for (int i = 0; i < n; ++i) {
+        const bool odd = std::uniform_int_distribution<int>(0, 60)(rng) == 0;
+        const auto& pool = odd ? rare : common;
+        input += pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)];
+      }
+      const Result expected = reference(toBytes, input);
+      ASSERT_EQ(streamed(toBytes, input, rng, 0), expected) << input;
+      ASSERT_EQ(streamed(toBytes, input, rng, 150), expected) << input;
+      std::size_t leftOut = 0;
+      if (expected.errorAt == SIZE_MAX) {
+        ASSERT_EQ(convertBytes(toBytes.from, toBytes.to, input, &leftOut), expected.bytes);
+        ASSERT_EQ(leftOut, expected.leftOut);
+        // The ArmSCII-8 written, read back, with a stray byte now and then.
+        std::string bytes = expected.bytes;
+        if (round % 3 == 0 && !bytes.empty())
+          bytes[std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng)] =
+              static_cast<char>(std::uniform_int_distribution<int>(0x80, 0xFF)(rng));
+        const Result back = reference(fromBytes, bytes);
+        ASSERT_EQ(streamed(fromBytes, bytes, rng, 0), back);
+        ASSERT_EQ(streamed(fromBytes, bytes, rng, 150), back);
+        ASSERT_EQ(convertBytes(fromBytes.from, fromBytes.to, bytes), back.bytes);
+      }
+    }
+  }
+  fast::setWideKernels(had);
 }
 
 }  // namespace

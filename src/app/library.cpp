@@ -13,6 +13,8 @@
 #include "engine/stream.hpp"
 #include "engine/utf8.hpp"
 #include "fast/byte_window.hpp"
+#include "fast/utf8_armscii8.hpp"
+#include "fast/wide.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv {
@@ -238,6 +240,10 @@ struct ByteStreamConverter::State : Pipeline {
   fast::Window bytePath;
   bool hasBytePath;
   bool onUnits = false;
+  // UTF-8 to ArmSCII-8 reads no neighbour either: characters go straight to their byte, where
+  // the wide kernel runs; at anything ill-formed the text goes on over units.
+  fast::Utf8ToArmSCII8 utf8ToByte;
+  bool hasUtf8ToByte;
 
   State(Scheme f, Scheme t, InvalidUtf8Policy policy)
       : Pipeline(f, t),
@@ -247,9 +253,23 @@ struct ByteStreamConverter::State : Pipeline {
         decoder(policy == InvalidUtf8Policy::Replace),
         bytePath(rowOrThrow(f, t).bytes,
                  f == Scheme::ArmSCII8 ? fast::SourceKind::ArmSCII8 : fast::SourceKind::Latin),
-        hasBytePath(rowOrThrow(f, t).bytes != nullptr) {}
+        hasBytePath(rowOrThrow(f, t).bytes != nullptr),
+        hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8 && fast::wideKernels()) {}
 
   bool onBytes() const { return hasBytePath && !onUnits; }
+  bool onUtf8ToByte() const { return hasUtf8ToByte && !onUnits; }
+
+  // Takes the text over from the straight UTF-8 to ArmSCII-8 road. That rule list looks back only
+  // from a low surrogate to a high one, and the decoder writes a pair whole, so the walk needs no
+  // history.
+  void handOverFromUtf8ToByte() {
+    leftOut += utf8ToByte.takeLeftOut();
+    if (utf8ToByte.started()) decoder.resumeAt(utf8ToByte.pendingOffset());
+    const std::string pending(utf8ToByte.pending());
+    utf8ToByte.reset();
+    onUnits = true;
+    decode(pending);
+  }
   void noteBytePathLeftOut() { leftOut += bytePath.takeLeftOut(); }
 
   // Takes the text over from the byte path: its last characters converted become the walk's
@@ -323,6 +343,7 @@ struct ByteStreamConverter::State : Pipeline {
     decoder.reset();
     encoder = engine::Utf8Encoder();
     bytePath.reset();
+    utf8ToByte.reset();
     onUnits = false;
   }
 };
@@ -343,6 +364,15 @@ void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   const std::size_t before = out.size();
   try {
     if (s.byteToUtf8) return appendArmSCII8AsUtf8(bytes, out);
+    if (s.onUtf8ToByte()) {
+      const fast::Utf8ToArmSCII8::Step step = s.utf8ToByte.feed(bytes, out);
+      s.leftOut += s.utf8ToByte.takeLeftOut();
+      if (step == fast::Utf8ToArmSCII8::Step::Converted) return;
+      s.handOverFromUtf8ToByte();
+      s.convert();
+      s.emit(out);
+      return;
+    }
     if (s.onBytes()) {
       const fast::Window::Step step = s.bytePath.feed(bytes, out);
       s.noteBytePathLeftOut();
@@ -366,6 +396,15 @@ void ByteStreamConverter::finish(std::string& out) {
   State& s = state();
   const std::size_t before = out.size();
   try {
+    if (s.onUtf8ToByte()) {
+      const fast::Utf8ToArmSCII8::Step step = s.utf8ToByte.finish(out);
+      s.leftOut += s.utf8ToByte.takeLeftOut();
+      if (step == fast::Utf8ToArmSCII8::Step::Converted) {
+        s.reset();
+        return;
+      }
+      s.handOverFromUtf8ToByte();
+    }
     if (s.onBytes()) {
       const fast::Window::Step step = s.bytePath.finish(out);
       s.noteBytePathLeftOut();
@@ -395,7 +434,8 @@ std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
     if (from_ == Scheme::ArmSCII8 && to_ == Scheme::Unicode)
       return engine::checkedAdd(engine::checkedMul(kArmSCII8Utf8MostPerByte, inputBytes), 1);
     // Every byte held or fed becomes at most one unit (a four-byte sequence two).
-    const std::size_t held = s ? s->decoder.held() + s->bytePath.held() : 0;
+    const std::size_t held =
+        s ? s->decoder.held() + s->bytePath.held() + s->utf8ToByte.held() : 0;
     const std::size_t units = engine::checkedAdd(held, inputBytes);
     const std::size_t out = s ? s->maxOutputUnits(units)
                               : engine::checkedMul(engine::kMostPerUnit * engine::kNfcMostPerUnit,

@@ -164,6 +164,13 @@ void UnicodeToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdi
   }
 }
 
+int armscii8BytesOf(int unit, unsigned char bytes[2]) {
+  char16_t two[kMostPerUnit];
+  const int count = static_cast<int>(kToArmSCII8.write(unit, two) - two);
+  for (int k = 0; k < count; ++k) bytes[k] = static_cast<unsigned char>(two[k]);
+  return count;
+}
+
 void appendAsArmSCII8(engine::UnitBuffer& out, int unit, int before) {
   char16_t* const start = out.claim(kMostPerUnit);
   char16_t* const w = kToArmSCII8.write(unit, start);

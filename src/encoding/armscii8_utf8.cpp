@@ -9,6 +9,7 @@
 #include "encoding/armscii8.hpp"
 #include "engine/engine.hpp"
 #include "engine/utf8.hpp"
+#include "fast/wide.hpp"
 
 namespace hyconv {
 namespace {
@@ -21,6 +22,7 @@ struct alignas(8) Utf8Of {
 
 struct ByteTable {
   std::array<Utf8Of, 256> rows{};
+  fast::ArmSCII8Utf8Tables wide{};
 
   ByteTable() {
     for (int b = 0; b < 256; ++b) {
@@ -33,6 +35,10 @@ struct ByteTable {
       Utf8Of& row = rows[static_cast<std::size_t>(b)];
       std::memcpy(row.bytes, utf8.data(), utf8.size());
       row.size = static_cast<std::uint8_t>(utf8.size());
+      wide.first[b] = static_cast<std::uint8_t>(row.bytes[0]);
+      wide.second[b] = utf8.size() == 1   ? 0
+                       : utf8.size() == 2 ? static_cast<std::uint8_t>(row.bytes[1])
+                                          : 0xFF;
     }
   }
 };
@@ -85,6 +91,9 @@ void appendArmSCII8AsUtf8(std::string_view bytes, std::string& out) {
   out.resize(base + worst);
   char* w = out.data() + base;
   while (p != end) {
+    // Blocks of ASCII and two-byte characters, where the processor has the wide kernel.
+    p += fast::armscii8ToUtf8Wide(p, static_cast<std::size_t>(end - p), w, t.wide);
+    if (p == end) break;
     // Latin text: runs copied whole, eight bytes at a time.
     if (*p < 0x80)
       while (end - p >= 8 && eightCopied(p)) {

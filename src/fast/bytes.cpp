@@ -17,8 +17,8 @@ std::size_t skipAscii(const unsigned char* d, std::size_t i, std::size_t n) {
   return i;
 }
 
-// The length of the well-formed character at `i`, 0 if it is ill-formed, or the bytes left if
-// it is cut short by the end (a well-formed start). `cut` tells the last case.
+}  // namespace
+
 std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, bool& cut) {
   cut = false;
   const unsigned b0 = d[i];
@@ -49,8 +49,6 @@ std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, boo
   }
   return len;
 }
-
-}  // namespace
 
 Utf8Check checkStableUtf8(const unsigned char* d, std::size_t n) {
   std::size_t i = 0;

@@ -65,6 +65,10 @@ struct Utf8Check {
 };
 Utf8Check checkStableUtf8(const unsigned char* d, std::size_t n);
 
+// The length of the well-formed character at `i` of `d` (n bytes), 0 if it is ill-formed, or the
+// bytes left if it is cut short by the end (a well-formed start); `cut` tells the last case.
+std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, bool& cut);
+
 // ---- Cursors: the rules' view of a position, read from bytes ----
 
 // Words end at the text's start, a space, CR or LF: the same test as engine::Cursor.

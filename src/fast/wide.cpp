@@ -1,0 +1,157 @@
+#include "fast/wide.hpp"
+
+#include <atomic>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HYCONV_WIDE_KERNELS 1
+#include <immintrin.h>
+// GCC's intrinsics fill the operand they do not use with an undefined vector, which its own
+// analysis then reports as maybe uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#endif
+
+namespace hyconv::fast {
+
+#if HYCONV_WIDE_KERNELS
+
+namespace {
+
+bool processorHasThem() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+std::atomic<bool>& on() {
+  static std::atomic<bool> flag{processorHasThem()};
+  return flag;
+}
+
+#define HYCONV_WIDE_TARGET \
+  __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi2,popcnt")))
+
+// Looks every byte of `v` up in a table of 256 bytes at `table`.
+HYCONV_WIDE_TARGET inline __m512i lookUp256(__m512i v, const std::uint8_t* table) {
+  const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(table), v,
+                                               _mm512_load_si512(table + 64));
+  const __m512i high = _mm512_permutex2var_epi8(_mm512_load_si512(table + 128), v,
+                                                _mm512_load_si512(table + 192));
+  return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+HYCONV_WIDE_TARGET std::size_t armscii8ToUtf8On(const unsigned char* p, std::size_t n, char*& w,
+                                                const ArmSCII8Utf8Tables& t) {
+  // Byte i of the block and its second byte, side by side: first bytes sit in lanes 0-31 and
+  // second bytes in 32-63 of the pair gathered.
+  alignas(64) static constexpr std::uint8_t kInterleave[64] = {
+      0,  32, 1,  33, 2,  34, 3,  35, 4,  36, 5,  37, 6,  38, 7,  39, 8,  40, 9,  41, 10, 42,
+      11, 43, 12, 44, 13, 45, 14, 46, 15, 47, 16, 48, 17, 49, 18, 50, 19, 51, 20, 52, 21, 53,
+      22, 54, 23, 55, 24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63};
+  const __m512i interleave = _mm512_load_si512(kInterleave);
+  const __m512i marker = _mm512_set1_epi8(static_cast<char>(0xFF));
+  char* out = w;
+  std::size_t read = 0;
+  for (; n - read >= 32; read += 32) {
+    const __m512i v = _mm512_zextsi256_si512(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + read)));
+    const __m512i second = lookUp256(v, t.second);
+    if (_mm512_cmpeq_epi8_mask(second, marker) & 0xFFFFFFFFu) break;
+    const __m512i first = lookUp256(v, t.first);
+    const __m512i both = _mm512_inserti64x4(first, _mm512_castsi512_si256(second), 1);
+    const std::uint64_t two = _mm512_test_epi8_mask(second, second) & 0xFFFFFFFFu;
+    const std::uint64_t keep = 0x5555555555555555u | _pdep_u64(two, 0xAAAAAAAAAAAAAAAAu);
+    const __m512i bytes = _mm512_maskz_compress_epi8(keep, _mm512_permutexvar_epi8(interleave, both));
+    _mm512_storeu_si512(out, bytes);
+    out += _mm_popcnt_u64(keep);
+  }
+  w = out;
+  return read;
+}
+
+HYCONV_WIDE_TARGET std::size_t utf8ToArmSCII8On(const unsigned char* p, std::size_t n, char*& w,
+                                                const Utf8ArmSCII8Tables& t) {
+  // Lane i takes byte i - 1 of the block, lane 0 the last byte of the block before: a
+  // continuation byte sees its lead.
+  alignas(64) static constexpr std::uint8_t kPrevious[64] = {
+      127, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+      15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30,
+      31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
+      47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62};
+  const __m512i previous = _mm512_load_si512(kPrevious);
+  const __m512i low6 = _mm512_set1_epi8(0x3F);
+  const __m512i leadRow = _mm512_load_si512(t.leadRow);
+  const __m512i leadOk = _mm512_load_si512(t.leadOk);
+  const __m512i ascii0 = _mm512_load_si512(t.ascii), ascii1 = _mm512_load_si512(t.ascii + 64);
+  char* out = w;
+  std::size_t read = 0;
+  __m512i last = _mm512_setzero_si512();
+  std::uint64_t leadBefore = 0;  // the block before ended with a lead
+  // Every block is read whole: a lead in the last lane finds its continuation byte in lane 0 of
+  // the next block, and is given back if that block is not read.
+  for (; n - read >= 64; read += 64) {
+    const __m512i v = _mm512_loadu_si512(p + read);
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    const std::uint64_t lead =
+        _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+    // Three- and four-byte characters, and bytes that start none, are not read here.
+    if (_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)))) break;
+    const std::uint64_t cont = high & ~lead;
+    // Each lead is followed by one continuation byte and each continuation byte follows a lead.
+    if (cont != ((lead << 1) | leadBefore)) break;
+    const std::uint64_t ascii = ~high;
+    const __m512i before = _mm512_permutex2var_epi8(v, previous, last);
+    const __m512i ok = _mm512_permutexvar_epi8(before, leadOk);
+    if (_mm512_mask_testn_epi8_mask(cont, ok, ok) != 0) break;
+    const __m512i index =
+        _mm512_or_si512(_mm512_permutexvar_epi8(before, leadRow), _mm512_and_si512(v, low6));
+    const __m512i fromTwo = lookUp256(index, t.two);
+    if (_mm512_mask_testn_epi8_mask(cont, fromTwo, fromTwo) != 0) break;
+    // An ASCII character that writes anything but one byte (and NUL, whose byte is 0) reads 0.
+    const __m512i fromAscii = _mm512_permutex2var_epi8(ascii0, v, ascii1);
+    if (_mm512_mask_testn_epi8_mask(ascii, fromAscii, fromAscii) != 0) break;
+    const std::uint64_t keep = ascii | cont;
+    const __m512i bytes =
+        _mm512_maskz_compress_epi8(keep, _mm512_mask_blend_epi8(cont, fromAscii, fromTwo));
+    _mm512_storeu_si512(out, bytes);
+    out += _mm_popcnt_u64(keep);
+    last = v;
+    leadBefore = lead >> 63;
+  }
+  w = out;
+  return read - leadBefore;
+}
+
+}  // namespace
+
+bool wideKernels() { return on().load(std::memory_order_relaxed); }
+void setWideKernels(bool want) { on().store(want && processorHasThem()); }
+
+std::size_t armscii8ToUtf8Wide(const unsigned char* p, std::size_t n, char*& w,
+                               const ArmSCII8Utf8Tables& t) {
+  return wideKernels() ? armscii8ToUtf8On(p, n, w, t) : 0;
+}
+
+std::size_t utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char*& w,
+                               const Utf8ArmSCII8Tables& t) {
+  return wideKernels() ? utf8ToArmSCII8On(p, n, w, t) : 0;
+}
+
+#else
+
+bool wideKernels() { return false; }
+void setWideKernels(bool) {}
+std::size_t armscii8ToUtf8Wide(const unsigned char*, std::size_t, char*&,
+                               const ArmSCII8Utf8Tables&) {
+  return 0;
+}
+std::size_t utf8ToArmSCII8Wide(const unsigned char*, std::size_t, char*&,
+                               const Utf8ArmSCII8Tables&) {
+  return 0;
+}
+
+#endif
+
+}  // namespace hyconv::fast

@@ -1,0 +1,46 @@
+// Wide kernels: ArmSCII-8 <-> UTF-8 sixty-four bytes at a time, with the byte permutes and the
+// compressing stores of AVX-512 (VBMI and VBMI2). They are chosen at run time, where the processor
+// has them; elsewhere, and in WebAssembly, `wideKernels` is false and the callers keep their
+// portable loops, which give the same bytes. The tables come from the rule lists (see
+// armscii8_utf8.cpp and utf8_armscii8.cpp), so no mapping is written here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hyconv::fast {
+
+// Whether the wide kernels run on this processor, and are on.
+bool wideKernels();
+// Turns them off, or back on where the processor has them (for tests, which compare both roads).
+void setWideKernels(bool on);
+
+// ArmSCII-8 -> UTF-8, indexed by the byte: the first byte of its UTF-8, the second (0 where it
+// has one byte), and 0xFF as the second where it writes neither one nor two bytes.
+struct alignas(64) ArmSCII8Utf8Tables {
+  std::uint8_t first[256];
+  std::uint8_t second[256];
+};
+
+// Converts 32-byte blocks from `p` while each byte of a block writes one or two bytes; returns
+// how many bytes it read, and moves `w` past what it wrote. `w` has room for two bytes a byte
+// read and 64 more.
+std::size_t armscii8ToUtf8Wide(const unsigned char* p, std::size_t n, char*& w,
+                               const ArmSCII8Utf8Tables& t);
+
+// UTF-8 -> ArmSCII-8: for the characters of one or two bytes that write exactly one byte.
+struct alignas(64) Utf8ArmSCII8Tables {
+  std::uint8_t ascii[128];   // what an ASCII character writes where it is one byte, else 0
+  std::uint8_t leadRow[64];  // a two-byte lead (its low six bits): its row in `two`, times 64
+  std::uint8_t leadOk[64];   // nonzero for the leads that have a row
+  std::uint8_t two[256];     // row * 64 + the last byte's low six bits: one byte, or 0
+};
+
+// Converts 64-byte blocks from `p` (the start of a character) while a block holds only those
+// characters, well formed (a lead cut by the end of the block waits for the next); returns how
+// many bytes it read, always whole characters, and moves `w` past what it wrote. `w` has room
+// for a byte a byte read and 64 more.
+std::size_t utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char*& w,
+                               const Utf8ArmSCII8Tables& t);
+
+}  // namespace hyconv::fast
