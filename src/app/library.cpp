@@ -252,7 +252,9 @@ struct ByteStreamConverter::State : Pipeline {
         byteToUtf8(f == Scheme::ArmSCII8 && t == Scheme::Unicode),
         decoder(policy == InvalidUtf8Policy::Replace),
         bytePath(rowOrThrow(f, t).bytes,
-                 f == Scheme::ArmSCII8 ? fast::SourceKind::ArmSCII8 : fast::SourceKind::Latin),
+                 f == Scheme::ArmSCII8  ? fast::SourceKind::ArmSCII8
+                 : f == Scheme::Unicode ? fast::SourceKind::Unicode
+                                        : fast::SourceKind::Latin),
         hasBytePath(rowOrThrow(f, t).bytes != nullptr),
         hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8 && fast::wideKernels()) {}
 

@@ -47,7 +47,8 @@ Window::Step Window::advance(bool atEnd, std::string& out) {
   if (source_ == SourceKind::ArmSCII8) {
     checked_ = window_.size();
   } else {
-    const Utf8Check c = checkStableUtf8(d + checked_, window_.size() - checked_);
+    const Utf8Check c =
+        checkUtf8(d + checked_, window_.size() - checked_, source_ == SourceKind::Latin);
     checked_ += c.valid;
     if (c.illFormed || (atEnd && checked_ < window_.size())) return Step::HandOver;
   }

@@ -18,7 +18,8 @@
 
 namespace hyconv::fast {
 
-enum class SourceKind { ArmSCII8, Latin };  // Latin: UTF-8 read in normalization form C
+// Unicode: well-formed UTF-8, read as it stands. Latin: the same, in normalization form C.
+enum class SourceKind { ArmSCII8, Unicode, Latin };
 
 class Window {
  public:

@@ -1,6 +1,9 @@
 #include "fast/bytes.hpp"
 
+#include <algorithm>
+
 #include "engine/nfc.hpp"
+#include "fast/wide.hpp"
 
 namespace hyconv::fast {
 namespace {
@@ -50,31 +53,36 @@ std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, boo
   return len;
 }
 
-Utf8Check checkStableUtf8(const unsigned char* d, std::size_t n) {
+Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
+  // Characters below U+0300 (leads up to 0xCB) are all stable.
+  const unsigned char lastWideLead = stableOnly ? 0xCB : 0xDF;
   std::size_t i = 0;
   while (i < n) {
-    const unsigned b0 = d[i];
-    if (b0 < 0x80) {
-      i = skipAscii(d, i + 1, n);
-      continue;
+    i += wellFormedWide(d + i, n - i, lastWideLead);
+    // What the wide kernel does not read, a character at a time for a while.
+    for (const std::size_t until = std::min(n, i + 64); i < until;) {
+      const unsigned b0 = d[i];
+      if (b0 < 0x80) {
+        i = skipAscii(d, i + 1, n);
+        continue;
+      }
+      // Two bytes (Armenian, and Latin letters with diacritics up to U+07FF): the common case.
+      if (b0 - 0xC2u < 0x1Eu && i + 1 < n && (d[i + 1] & 0xC0) == 0x80) {
+        const char32_t cp = ((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu);
+        if (stableOnly && cp >= 0x300 && !engine::isStableCharacter(cp)) return {i, true};
+        i += 2;
+        continue;
+      }
+      bool cut = false;
+      const std::size_t len = charLength(d, i, n, cut);
+      if (cut) return {i, false};
+      if (len == 0) return {i, true};
+      if (stableOnly && !engine::isStableCharacter(decodeAt(d, i).cp)) return {i, true};
+      i += len;
     }
-    // Two bytes (Armenian, and Latin letters with diacritics up to U+07FF): the common case.
-    if (b0 - 0xC2u < 0x1Eu && i + 1 < n && (d[i + 1] & 0xC0) == 0x80) {
-      const char32_t cp = ((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu);
-      if (cp >= 0x300 && !engine::isStableCharacter(cp)) return {i, true};
-      i += 2;
-      continue;
-    }
-    bool cut = false;
-    const std::size_t len = charLength(d, i, n, cut);
-    if (cut) return {i, false};
-    if (len == 0) return {i, true};
-    if (!engine::isStableCharacter(decodeAt(d, i).cp)) return {i, true};
-    i += len;
   }
   return {n, false};
 }
-
 
 char* putUnitsSlowly(char* w, std::u16string_view units) {
   for (std::size_t i = 0; i < units.size(); ++i) {

@@ -56,14 +56,15 @@ struct Decoded {
 constexpr int highOf(char32_t cp) { return 0xD800 + static_cast<int>((cp - 0x10000) >> 10); }
 constexpr int lowOf(char32_t cp) { return 0xDC00 + static_cast<int>((cp - 0x10000) & 0x3FF); }
 
-// The length of the longest start of `bytes` made of whole well-formed UTF-8 characters that are
-// stable under normalization (a Latin source's text that needs nothing done), and whether what
-// stops it is ill-formed or unstable (rather than a character cut by the end of the bytes).
+// The length of the longest start of `bytes` made of whole well-formed UTF-8 characters, with
+// `stableOnly` all stable under normalization (a Latin source's text that needs nothing done),
+// and whether what stops it is ill-formed or unstable (rather than a character cut by the end of
+// the bytes).
 struct Utf8Check {
   std::size_t valid;
   bool illFormed;
 };
-Utf8Check checkStableUtf8(const unsigned char* d, std::size_t n);
+Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly);
 
 // The length of the well-formed character at `i` of `d` (n bytes), 0 if it is ill-formed, or the
 // bytes left if it is cut short by the end (a well-formed start); `cut` tells the last case.
@@ -158,6 +159,51 @@ class Utf8Cursor {
   const unsigned char* d_;
   std::size_t size_, p_;
   bool low_;
+};
+
+// A position of well-formed UTF-8 with its two units before and after read already: the walk
+// keeps the units it has passed, and the two ahead are decoded once, so the rules, which look
+// mostly that far, find them at hand. Farther reads go through Utf8Cursor. `unit` is the
+// character of the BMP at `at`, `length` bytes long. The cursor is a pointer to all this, passed
+// in a register.
+struct Near {
+  const unsigned char* d;
+  std::size_t size, p;
+  int unit, before1, before2, after1 = kNoUnit, after2 = kNoUnit;
+
+  Near(const unsigned char* data, std::size_t n, std::size_t at, std::size_t length, int u,
+       int b1, int b2)
+      : d(data), size(n), p(at), unit(u), before1(b1), before2(b2) {
+    std::size_t q = at + length;
+    if (q >= n) return;
+    const Decoded c = decodeAt(d, q);
+    if (c.cp >= 0x10000) {
+      after1 = highOf(c.cp);
+      after2 = lowOf(c.cp);
+      return;
+    }
+    after1 = static_cast<int>(c.cp);
+    q += c.length;
+    if (q < n) {
+      const Decoded c2 = decodeAt(d, q);
+      after2 = c2.cp >= 0x10000 ? highOf(c2.cp) : static_cast<int>(c2.cp);
+    }
+  }
+};
+class NearCursor {
+ public:
+  explicit NearCursor(const Near& near) : n_(&near) {}
+  int unit() const { return n_->unit; }
+  int before(int k = 1) const {
+    return k == 1 ? n_->before1 : k == 2 ? n_->before2 : far().before(k);
+  }
+  int after(int k = 1) const { return k == 1 ? n_->after1 : k == 2 ? n_->after2 : far().after(k); }
+  bool atTextStart() const { return n_->before1 == kNoUnit; }
+  bool atWordStart() const { return endsWord(n_->before1); }
+
+ private:
+  const Near* n_;
+  Utf8Cursor far() const { return Utf8Cursor(n_->d, n_->size, n_->p); }
 };
 
 // Whether the bytes that the rules may read around `p` (kLookBehind before it, kLookAhead after

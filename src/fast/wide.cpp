@@ -63,7 +63,8 @@ HYCONV_WIDE_TARGET std::size_t armscii8ToUtf8On(const unsigned char* p, std::siz
     const __m512i both = _mm512_inserti64x4(first, _mm512_castsi512_si256(second), 1);
     const std::uint64_t two = _mm512_test_epi8_mask(second, second) & 0xFFFFFFFFu;
     const std::uint64_t keep = 0x5555555555555555u | _pdep_u64(two, 0xAAAAAAAAAAAAAAAAu);
-    const __m512i bytes = _mm512_maskz_compress_epi8(keep, _mm512_permutexvar_epi8(interleave, both));
+    const __m512i bytes =
+        _mm512_maskz_compress_epi8(keep, _mm512_permutexvar_epi8(interleave, both));
     _mm512_storeu_si512(out, bytes);
     out += _mm_popcnt_u64(keep);
   }
@@ -124,6 +125,27 @@ HYCONV_WIDE_TARGET std::size_t utf8ToArmSCII8On(const unsigned char* p, std::siz
   return read - leadBefore;
 }
 
+HYCONV_WIDE_TARGET std::size_t wellFormedOn(const unsigned char* p, std::size_t n,
+                                            unsigned char lastLead) {
+  std::size_t read = 0;
+  std::uint64_t leadBefore = 0;
+  for (; n - read >= 64; read += 64) {
+    const __m512i v = _mm512_loadu_si512(p + read);
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    if (!high && !leadBefore) continue;
+    const std::uint64_t lead =
+        _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+    const std::uint64_t cont = high & ~lead;
+    if (cont != ((lead << 1) | leadBefore)) break;
+    // Overlong leads, and leads beyond the last one read here.
+    if (_mm512_mask_cmplt_epu8_mask(lead, v, _mm512_set1_epi8(static_cast<char>(0xC2))) ||
+        _mm512_mask_cmpgt_epu8_mask(lead, v, _mm512_set1_epi8(static_cast<char>(lastLead))))
+      break;
+    leadBefore = lead >> 63;
+  }
+  return read - leadBefore;
+}
+
 }  // namespace
 
 bool wideKernels() { return on().load(std::memory_order_relaxed); }
@@ -139,9 +161,14 @@ std::size_t utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char*& w,
   return wideKernels() ? utf8ToArmSCII8On(p, n, w, t) : 0;
 }
 
+std::size_t wellFormedWide(const unsigned char* p, std::size_t n, unsigned char lastLead) {
+  return wideKernels() ? wellFormedOn(p, n, lastLead) : 0;
+}
+
 #else
 
 bool wideKernels() { return false; }
+std::size_t wellFormedWide(const unsigned char*, std::size_t, unsigned char) { return 0; }
 void setWideKernels(bool) {}
 std::size_t armscii8ToUtf8Wide(const unsigned char*, std::size_t, char*&,
                                const ArmSCII8Utf8Tables&) {

@@ -43,4 +43,8 @@ struct alignas(64) Utf8ArmSCII8Tables {
 std::size_t utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char*& w,
                                const Utf8ArmSCII8Tables& t);
 
+// The length of the longest start of `p` made of 64-byte blocks of ASCII and well-formed two-byte
+// characters whose lead is at most `lastLead`, cut to whole characters.
+std::size_t wellFormedWide(const unsigned char* p, std::size_t n, unsigned char lastLead);
+
 }  // namespace hyconv::fast

@@ -168,4 +168,18 @@ char* ArmSCII8ToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std:
                                                                                 w, s);
 }
 
+char* UnicodeToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                          std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkUtf8<kPlain<UnicodeSource, Precomposed>,
+                             rules<UnicodeSource, Precomposed, fast::NearCursor>>(
+      d, size, begin, end, w, s);
+}
+
+char* UnicodeToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                 std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkUtf8<kPlain<UnicodeSource, Mnemonic>,
+                             rules<UnicodeSource, Mnemonic, fast::NearCursor>>(
+      d, size, begin, end, w, s);
+}
+
 }  // namespace hyconv

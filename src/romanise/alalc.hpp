@@ -18,7 +18,11 @@ void UnicodeToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::p
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                            std::size_t end, char* w, fast::Scratch& s);
+char* UnicodeToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                          std::size_t end, char* w, fast::Scratch& s);
 char* ArmSCII8ToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                   std::size_t end, char* w, fast::Scratch& s);
+char* UnicodeToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                 std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv

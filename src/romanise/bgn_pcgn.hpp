@@ -14,5 +14,7 @@ void UnicodeToBGNPCGN(const engine::Input& in, std::ptrdiff_t begin, std::ptrdif
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                              std::size_t end, char* w, fast::Scratch& s);
+char* UnicodeToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                            std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv

@@ -13,6 +13,7 @@ namespace hyconv::romanise {
 
 using armenian::Glyph;
 using armenian::ArmSCII8Source;
+using armenian::UnicodeSource;
 using armenian::Letter;
 using engine::UnitBuffer;
 
@@ -179,24 +180,96 @@ void walk(const PlainTable<Source>& plain, const engine::Input& in, std::ptrdiff
   }
 }
 
-// The walk of a romanisation from ArmSCII-8 straight to UTF-8: what the shortcut writes for each
-// byte, compiled to UTF-8, and the rule list, reading the bytes as its units, at every other
-// position. `Rules` is the scheme's rule list over fast::ByteCursor.
-template <const PlainTable<ArmSCII8Source>& Plain, auto Rules>
-char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
-                char* w, fast::Scratch& s) {
-  using Table = std::array<fast::Entry, PlainTable<ArmSCII8Source>::kSize>;
+// What the shortcut writes for each unit, compiled to UTF-8.
+template <class Source, const PlainTable<Source>& Plain>
+const std::array<fast::Entry, PlainTable<Source>::kSize>& utf8Table() {
+  using Table = std::array<fast::Entry, PlainTable<Source>::kSize>;
   static const Table table = [] {
     Table t{};
     for (std::size_t u = 0; u < t.size(); ++u)
       if (!Plain[u].contextual) t[u] = fast::entryOf(Plain[u].units.view());
     return t;
   }();
+  return table;
+}
+
+// The walk of a romanisation from ArmSCII-8 straight to UTF-8: what the shortcut writes for each
+// byte, compiled to UTF-8, and the rule list, reading the bytes as its units, at every other
+// position. `Rules` is the scheme's rule list over fast::ByteCursor.
+template <const PlainTable<ArmSCII8Source>& Plain, auto Rules>
+char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
+                char* w, fast::Scratch& s) {
+  const auto& table = utf8Table<ArmSCII8Source, Plain>();
   for (std::size_t p = begin; p < end; ++p) {
     const fast::Entry& e = table[d[p]];
     w = e.contextual ? fast::throughRules<false>(
                            [&](UnitBuffer& out) { Rules(fast::ByteCursor(d, size, p), out); }, w, s)
                      : fast::put(w, e);
+  }
+  return w;
+}
+
+// The same from well-formed UTF-8: ASCII and two-byte characters from the table, the characters
+// beyond it copied (a romanisation copies every unit it has no row for), and the rule list over
+// fast::NearCursor at every other position. The walk keeps the last two units it passed.
+template <const PlainTable<UnicodeSource>& Plain, auto Rules>
+char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
+               char* w, fast::Scratch& s) {
+  constexpr std::size_t kSize = PlainTable<UnicodeSource>::kSize;
+  static_assert(kSize <= 0x800, "characters of three bytes and more are copied");
+  const auto& table = utf8Table<UnicodeSource, Plain>();
+  int before1, before2;
+  {
+    const fast::Utf8Cursor at(d, size, begin);
+    before1 = at.before(1);
+    before2 = at.before(2);
+  }
+  for (std::size_t p = begin; p < end;) {
+    const unsigned b0 = d[p];
+    if (b0 < 0x80) {
+      const fast::Entry& e = table[b0];
+      if (!e.contextual) [[likely]] {
+        w = fast::put(w, e);
+      } else {
+        const fast::Near near(d, size, p, 1, static_cast<int>(b0), before1, before2);
+        w = fast::throughRules<false>([&](UnitBuffer& out) { Rules(fast::NearCursor(near), out); },
+                                      w, s);
+      }
+      before2 = before1;
+      before1 = static_cast<int>(b0);
+      ++p;
+    } else if (b0 < 0xE0) {
+      const unsigned cp = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
+      if (cp < kSize) {
+        const fast::Entry& e = table[cp];
+        if (!e.contextual) [[likely]] {
+          w = fast::put(w, e);
+        } else {
+          const fast::Near near(d, size, p, 2, static_cast<int>(cp), before1, before2);
+          w = fast::throughRules<false>(
+              [&](UnitBuffer& out) { Rules(fast::NearCursor(near), out); }, w, s);
+        }
+      } else {
+        w[0] = static_cast<char>(b0);
+        w[1] = static_cast<char>(d[p + 1]);
+        w += 2;
+      }
+      before2 = before1;
+      before1 = static_cast<int>(cp);
+      p += 2;
+    } else {
+      const fast::Decoded c = fast::decodeAt(d, p);
+      for (std::size_t k = 0; k < c.length; ++k) w[k] = static_cast<char>(d[p + k]);
+      w += c.length;
+      if (c.cp < 0x10000) {
+        before2 = before1;
+        before1 = static_cast<int>(c.cp);
+      } else {
+        before2 = fast::highOf(c.cp);
+        before1 = fast::lowOf(c.cp);
+      }
+      p += c.length;
+    }
   }
   return w;
 }

@@ -122,4 +122,10 @@ char* ArmSCII8ToHubschmannMeilletBytes(const unsigned char* d, std::size_t size,
 }
 
 
+char* UnicodeToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                      std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkUtf8<kPlain<UnicodeSource>,
+                             rules<UnicodeSource, fast::NearCursor>>(d, size, begin, end, w, s);
+}
+
 }  // namespace hyconv

@@ -15,5 +15,7 @@ void UnicodeToHubschmannMeillet(const engine::Input& in, std::ptrdiff_t begin,
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                        std::size_t end, char* w, fast::Scratch& s);
+char* UnicodeToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                      std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv

@@ -186,4 +186,18 @@ char* ArmSCII8ToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, st
                                                                                 w, s);
 }
 
+char* UnicodeToISO9985Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                            std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkUtf8<kPlain<UnicodeSource, Precomposed>,
+                             rules<UnicodeSource, Precomposed, fast::NearCursor>>(
+      d, size, begin, end, w, s);
+}
+
+char* UnicodeToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                   std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkUtf8<kPlain<UnicodeSource, Mnemonic>,
+                             rules<UnicodeSource, Mnemonic, fast::NearCursor>>(
+      d, size, begin, end, w, s);
+}
+
 }  // namespace hyconv

@@ -22,7 +22,11 @@ void UnicodeToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std:
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToISO9985Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                              std::size_t end, char* w, fast::Scratch& s);
+char* UnicodeToISO9985Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                            std::size_t end, char* w, fast::Scratch& s);
 char* ArmSCII8ToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                     std::size_t end, char* w, fast::Scratch& s);
+char* UnicodeToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                   std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv

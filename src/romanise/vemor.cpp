@@ -149,4 +149,10 @@ char* ArmSCII8ToVemorBytes(const unsigned char* d, std::size_t size, std::size_t
       d, size, begin, end, w, s);
 }
 
+char* UnicodeToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                          std::size_t end, char* w, fast::Scratch& s) {
+  return romanise::walkUtf8<kPlain<UnicodeSource>,
+                             rules<UnicodeSource, fast::NearCursor>>(d, size, begin, end, w, s);
+}
+
 }  // namespace hyconv

@@ -14,5 +14,7 @@ void UnicodeToVemor(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                            std::size_t end, char* w, fast::Scratch& s);
+char* UnicodeToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                          std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv
