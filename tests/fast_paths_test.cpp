@@ -127,7 +127,7 @@ std::vector<std::string> fragments(bool oddOnes) {
                                 "%s",     "<p>",  "</a>",   "1234"};
   if (oddOnes) {
     f.insert(f.end(), {"\u030C", "J\u030C", "e\u0301", "\u0301", "Z\u030C", "\u0327",
-                       "\x80", "\xC3", "\xE2\x82", "\xF0\x9F", "\xFF", "\xED\xA0\x80"});
+                       "\x80", "\xC3", "\xE2\x82", "\xF0\x9F", "\xFF", "\xED\xA0\x80", "\xC0\x80"});
   }
   return f;
 }
@@ -142,29 +142,34 @@ std::string text(std::mt19937& rng, const std::vector<std::string>& pool, std::s
 TEST(FastPath, EveryPairEqualsTheRuleWalkWholeAndInPieces) {
   std::mt19937 rng(2026);
   const std::vector<std::string> plain = fragments(false), odd = fragments(true);
-  for (const Pair& pair : pairs()) {
-    SCOPED_TRACE(std::string(pair.procedure));
-    for (int round = 0; round < 160; ++round) {
-      std::string input;
-      if (isByteScheme(pair.from)) {
-        const int n = std::uniform_int_distribution<int>(0, 300)(rng);
-        for (int i = 0; i < n; ++i)
-          input += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
-      } else {
-        // Mostly text the byte paths read to the end; one in four holds what they hand over.
-        input = text(rng, round % 4 == 3 ? odd : plain,
-                     std::uniform_int_distribution<std::size_t>(0, 60)(rng));
-      }
-      const Result expected = reference(pair, input);
-      ASSERT_EQ(streamed(pair, input, rng, 0), expected) << input;
-      ASSERT_EQ(streamed(pair, input, rng, round % 2 ? 3 : 40), expected) << input;
-      std::size_t leftOut = 0;
-      if (expected.errorAt == SIZE_MAX) {
-        ASSERT_EQ(convertBytes(pair.from, pair.to, input, &leftOut), expected.bytes);
-        ASSERT_EQ(leftOut, expected.leftOut);
+  const bool had = fast::wideKernels();
+  for (const bool wide : {true, false}) {
+    fast::setWideKernels(wide);
+    for (const Pair& pair : pairs()) {
+      SCOPED_TRACE(std::string(pair.procedure) + (wide ? " (wide kernels)" : ""));
+      for (int round = 0; round < 160; ++round) {
+        std::string input;
+        if (isByteScheme(pair.from)) {
+          const int n = std::uniform_int_distribution<int>(0, 300)(rng);
+          for (int i = 0; i < n; ++i)
+            input += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+        } else {
+          // Mostly text the byte paths read to the end; one in four holds what they hand over.
+          input = text(rng, round % 4 == 3 ? odd : plain,
+                       std::uniform_int_distribution<std::size_t>(0, 60)(rng));
+        }
+        const Result expected = reference(pair, input);
+        ASSERT_EQ(streamed(pair, input, rng, 0), expected) << input;
+        ASSERT_EQ(streamed(pair, input, rng, round % 2 ? 3 : 40), expected) << input;
+        std::size_t leftOut = 0;
+        if (expected.errorAt == SIZE_MAX) {
+          ASSERT_EQ(convertBytes(pair.from, pair.to, input, &leftOut), expected.bytes);
+          ASSERT_EQ(leftOut, expected.leftOut);
+        }
       }
     }
   }
+  fast::setWideKernels(had);
 }
 
 // Long texts cross the blocks and pieces in which the byte paths work; a hand-over in the middle
@@ -182,6 +187,35 @@ TEST(FastPath, LongTextsAndAHandOverInTheMiddle) {
     const Result expected = reference(pair, input);
     ASSERT_EQ(streamed(pair, input, rng, 0), expected);
     ASSERT_EQ(streamed(pair, input, rng, 70000), expected);
+  }
+}
+
+// One stray sequence anywhere in a long text of what the wide kernels read (cutting a character
+// where it falls): ill-formed bytes and overlong leads are errors, a combining mark in Latin text
+// goes to the walk over units, wherever the 64-byte blocks put them.
+TEST(FastPath, OneStrayAnywhereInALongText) {
+  std::string armenian, latin;
+  for (int i = 0; i < 12; ++i) {
+    armenian += "Երևան ուղի «Ա» ";
+    latin += "Erewan ōłi č ǰ ";
+  }
+  const std::string strays[] = {"\xC0\x80", "\xC1\xBF", "\x80", "\xC2", "\xDF",
+                                "\xE0\xA0", "\xF0\x90\x80", "\xFF", "\u0301", "\u0531"};
+  std::mt19937 rng(1);
+  for (const auto& [from, to] : {std::pair{Scheme::Unicode, Scheme::ISO9985},
+                                 std::pair{Scheme::Unicode, Scheme::ArmSCII8},
+                                 std::pair{Scheme::ISO9985, Scheme::Unicode},
+                                 std::pair{Scheme::HubschmannMeillet, Scheme::ArmSCII8}}) {
+    const Pair& pair = *findPair(from, to);
+    SCOPED_TRACE(std::string(pair.procedure));
+    const std::string& base = from == Scheme::Unicode ? armenian : latin;
+    for (const std::string& stray : strays)
+      for (std::size_t at = 0; at < 140; ++at) {
+        const std::string input = base.substr(0, at) + stray + base.substr(at);
+        const Result expected = reference(pair, input);
+        ASSERT_EQ(streamed(pair, input, rng, 0), expected) << at;
+        ASSERT_EQ(streamed(pair, input, rng, 100), expected) << at;
+      }
   }
 }
 
