@@ -1,5 +1,6 @@
 #include "fast/wide.hpp"
 
+#include <array>
 #include <atomic>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -44,29 +45,37 @@ HYCONV_WIDE_TARGET inline __m512i lookUp256(__m512i v, const std::uint8_t* table
 
 HYCONV_WIDE_TARGET std::size_t armscii8ToUtf8On(const unsigned char* p, std::size_t n, char*& w,
                                                 const ArmSCII8Utf8Tables& t) {
-  // Byte i of the block and its second byte, side by side: first bytes sit in lanes 0-31 and
-  // second bytes in 32-63 of the pair gathered.
-  alignas(64) static constexpr std::uint8_t kInterleave[64] = {
-      0,  32, 1,  33, 2,  34, 3,  35, 4,  36, 5,  37, 6,  38, 7,  39, 8,  40, 9,  41, 10, 42,
-      11, 43, 12, 44, 13, 45, 14, 46, 15, 47, 16, 48, 17, 49, 18, 50, 19, 51, 20, 52, 21, 53,
-      22, 54, 23, 55, 24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63};
-  const __m512i interleave = _mm512_load_si512(kInterleave);
+  // Each byte's first and second byte of UTF-8 side by side, for the low and the high half of a
+  // block: lane 2i takes first[i], lane 2i + 1 second[i] (which sits 64 lanes on).
+  alignas(64) static constexpr auto kInterleave = [] {
+    std::array<std::array<std::uint8_t, 64>, 2> halves{};
+    for (int half = 0; half < 2; ++half)
+      for (int i = 0; i < 32; ++i) {
+        halves[half][2 * i] = static_cast<std::uint8_t>(32 * half + i);
+        halves[half][2 * i + 1] = static_cast<std::uint8_t>(64 + 32 * half + i);
+      }
+    return halves;
+  }();
+  const __m512i low = _mm512_load_si512(kInterleave[0].data());
+  const __m512i high = _mm512_load_si512(kInterleave[1].data());
   const __m512i marker = _mm512_set1_epi8(static_cast<char>(0xFF));
+  constexpr std::uint64_t kFirsts = 0x5555555555555555u, kSeconds = 0xAAAAAAAAAAAAAAAAu;
   char* out = w;
   std::size_t read = 0;
-  for (; n - read >= 32; read += 32) {
-    const __m512i v = _mm512_zextsi256_si512(
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + read)));
+  for (; n - read >= 64; read += 64) {
+    const __m512i v = _mm512_loadu_si512(p + read);
     const __m512i second = lookUp256(v, t.second);
-    if (_mm512_cmpeq_epi8_mask(second, marker) & 0xFFFFFFFFu) break;
+    if (_mm512_cmpeq_epi8_mask(second, marker)) break;
     const __m512i first = lookUp256(v, t.first);
-    const __m512i both = _mm512_inserti64x4(first, _mm512_castsi512_si256(second), 1);
-    const std::uint64_t two = _mm512_test_epi8_mask(second, second) & 0xFFFFFFFFu;
-    const std::uint64_t keep = 0x5555555555555555u | _pdep_u64(two, 0xAAAAAAAAAAAAAAAAu);
-    const __m512i bytes =
-        _mm512_maskz_compress_epi8(keep, _mm512_permutexvar_epi8(interleave, both));
-    _mm512_storeu_si512(out, bytes);
-    out += _mm_popcnt_u64(keep);
+    const std::uint64_t two = _mm512_test_epi8_mask(second, second);
+    const std::uint64_t keepLow = kFirsts | _pdep_u64(two, kSeconds);
+    const std::uint64_t keepHigh = kFirsts | _pdep_u64(two >> 32, kSeconds);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(
+                                 keepLow, _mm512_permutex2var_epi8(first, low, second)));
+    out += _mm_popcnt_u64(keepLow);
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(
+                                 keepHigh, _mm512_permutex2var_epi8(first, high, second)));
+    out += _mm_popcnt_u64(keepHigh);
   }
   w = out;
   return read;

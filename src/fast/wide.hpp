@@ -22,7 +22,7 @@ struct alignas(64) ArmSCII8Utf8Tables {
   std::uint8_t second[256];
 };
 
-// Converts 32-byte blocks from `p` while each byte of a block writes one or two bytes; returns
+// Converts 64-byte blocks from `p` while each byte of a block writes one or two bytes; returns
 // how many bytes it read, and moves `w` past what it wrote. `w` has room for two bytes a byte
 // read and 64 more.
 std::size_t armscii8ToUtf8Wide(const unsigned char* p, std::size_t n, char*& w,
