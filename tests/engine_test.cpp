@@ -1,8 +1,11 @@
 // The walk, neighbour look-ups at the text's edges, UTF-8 at the byte level.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "engine/engine.hpp"
 #include "engine/utf8.hpp"
+#include "fast/wide.hpp"
 #include "hyconv/hyconv.hpp"
 #include "support.hpp"
 
@@ -142,6 +145,67 @@ TEST(Bytes, Utf8Output) {
   e.encode(u"\xDE00", out);
   e.finish(out);
   EXPECT_EQ(out, "a\xD4\xB1\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+// The encoder, with the wide kernel on and off and in pieces of any size, against the encoding
+// spelt out a character at a time: long runs of ASCII and Armenian, with now and then a unit of
+// three bytes, a surrogate pair (cut between pieces, too) or a lone surrogate.
+TEST(Bytes, Utf8OutputWithAndWithoutTheWideKernel) {
+  const auto spelt = [](std::u16string_view units) {
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      char32_t c = units[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+          units[i + 1] <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+      else if (c >= 0xD800 && c <= 0xDFFF)
+        c = 0xFFFD;
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
+  };
+  const std::u16string common[] = {u"Երևան ", u"abc ", u"\n", u"\u00AB", u"\u07FF", u"\u0080"};
+  const std::u16string rare[] = {u"\u0800", u"\u2026", u"\uFFFF", u"\U0001F600", u"\xD83D",
+                                 u"\xDE00", u"\u0000"};
+  std::mt19937 rng(16);
+  const bool had = fast::wideKernels();
+  for (const bool wide : {true, false}) {
+    fast::setWideKernels(wide);
+    for (int round = 0; round < 300; ++round) {
+      std::u16string text;
+      const int n = std::uniform_int_distribution<int>(0, 120)(rng);
+      for (int i = 0; i < n; ++i) {
+        const bool odd = std::uniform_int_distribution<int>(0, 40)(rng) == 0;
+        text += odd ? rare[std::uniform_int_distribution<std::size_t>(0, std::size(rare) - 1)(rng)]
+                    : common[std::uniform_int_distribution<std::size_t>(0, std::size(common) - 1)(
+                          rng)];
+      }
+      engine::Utf8Encoder e;
+      std::string out = "kept";
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t k = std::uniform_int_distribution<std::size_t>(0, 80)(rng);
+        e.encode(std::u16string_view(text).substr(at, k), out);
+        at += k;
+      }
+      e.finish(out);
+      ASSERT_EQ(out, "kept" + spelt(text)) << (wide ? "wide" : "narrow");
+    }
+  }
+  fast::setWideKernels(had);
 }
 
 }  // namespace

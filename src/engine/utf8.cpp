@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fast/wide.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv::engine {
@@ -271,7 +272,16 @@ void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
     if (*p >= 0xDC00 && *p <= 0xDFFF) ++p;
     high_ = 0;
   }
+  // Blocks of units below U+0800 go through the wide kernel, where the processor has it; the
+  // block it stops at, and the 31 units after it, are written here first.
+  const char16_t* wideFrom = fast::wideKernels() ? p : end;
   while (p != end) {
+    if (p >= wideFrom) {
+      const std::size_t read = fast::utf16ToUtf8Wide(p, static_cast<std::size_t>(end - p), w);
+      p += read;
+      if (p == end) break;
+      wideFrom = p + std::min<std::ptrdiff_t>(32, end - p);
+    }
     if (*p < 0x80) {
       // Latin text: four units at a time while they last.
       while (end - p >= 4 && encodeFourAscii(p, w)) {

@@ -47,4 +47,9 @@ std::size_t utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char*& w,
 // characters whose lead is at most `lastLead`, cut to whole characters.
 std::size_t wellFormedWide(const unsigned char* p, std::size_t n, unsigned char lastLead);
 
+// UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below U+0800;
+// returns how many units it read, and moves `w` past what it wrote. `w` has room for two bytes a
+// unit read and 64 more.
+std::size_t utf16ToUtf8Wide(const char16_t* p, std::size_t n, char*& w);
+
 }  // namespace hyconv::fast
