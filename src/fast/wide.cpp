@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <string_view>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define HYCONV_WIDE_KERNELS 1
@@ -26,8 +28,14 @@ bool processorHasThem() {
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }
 
+// HYCONV_WIDE_KERNELS=0 in the environment turns them off, to time or check the portable loops.
+bool turnedOff() {
+  const char* value = std::getenv("HYCONV_WIDE_KERNELS");
+  return value != nullptr && std::string_view(value) == "0";
+}
+
 std::atomic<bool>& on() {
-  static std::atomic<bool> flag{processorHasThem()};
+  static std::atomic<bool> flag{processorHasThem() && !turnedOff()};
   return flag;
 }
 
