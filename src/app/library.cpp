@@ -255,7 +255,10 @@ struct ByteStreamConverter::State : Pipeline {
                  f == Scheme::ArmSCII8  ? fast::SourceKind::ArmSCII8
                  : f == Scheme::Unicode ? fast::SourceKind::Unicode
                                         : fast::SourceKind::Latin),
-        hasBytePath(rowOrThrow(f, t).bytes != nullptr),
+        // From UTF-8 to a romanisation the byte path wins only where the wide kernel checks
+        // the UTF-8; the portable check costs more than the walk over units saves.
+        hasBytePath(rowOrThrow(f, t).bytes != nullptr &&
+                    (f != Scheme::Unicode || fast::wideKernels())),
         hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8 && fast::wideKernels()) {}
 
   bool onBytes() const { return hasBytePath && !onUnits; }
