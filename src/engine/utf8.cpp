@@ -277,8 +277,9 @@ void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
   const char16_t* wideFrom = fast::wideKernels() ? p : end;
   while (p != end) {
     if (p >= wideFrom) {
-      const std::size_t read = fast::utf16ToUtf8Wide(p, static_cast<std::size_t>(end - p), w);
-      p += read;
+      const fast::WideStep step = fast::utf16ToUtf8Wide(p, static_cast<std::size_t>(end - p), w);
+      p += step.read;
+      w = step.w;
       if (p == end) break;
       wideFrom = p + std::min<std::ptrdiff_t>(32, end - p);
     }

@@ -59,7 +59,9 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
     char* w = buffer_.get();
     bool stopped = false;
     while (i < stop && !stopped) {
-      i += utf8ToArmSCII8Wide(d + i, stop - i, w, t);
+      const WideStep step = utf8ToArmSCII8Wide(d + i, stop - i, w, t);
+      i += step.read;
+      w = step.w;
       // What the wide kernel does not read, a character at a time for a while.
       for (const std::size_t until = std::min(stop, i + 64); i < until;) {
         if (d[i] < 0x80 && t.ascii[d[i]] != 0) {

@@ -51,7 +51,7 @@ HYCONV_WIDE_TARGET inline __m512i lookUp256(__m512i v, const std::uint8_t* table
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
 }
 
-HYCONV_WIDE_TARGET std::size_t armscii8ToUtf8On(const unsigned char* p, std::size_t n, char*& w,
+HYCONV_WIDE_TARGET WideStep armscii8ToUtf8On(const unsigned char* p, std::size_t n, char* w,
                                                 const ArmSCII8Utf8Tables& t) {
   // Each byte's first and second byte of UTF-8 side by side, for the low and the high half of a
   // block: lane 2i takes first[i], lane 2i + 1 second[i] (which sits 64 lanes on).
@@ -85,11 +85,10 @@ HYCONV_WIDE_TARGET std::size_t armscii8ToUtf8On(const unsigned char* p, std::siz
                                  keepHigh, _mm512_permutex2var_epi8(first, high, second)));
     out += _mm_popcnt_u64(keepHigh);
   }
-  w = out;
-  return read;
+  return {read, out};
 }
 
-HYCONV_WIDE_TARGET std::size_t utf8ToArmSCII8On(const unsigned char* p, std::size_t n, char*& w,
+HYCONV_WIDE_TARGET WideStep utf8ToArmSCII8On(const unsigned char* p, std::size_t n, char* w,
                                                 const Utf8ArmSCII8Tables& t) {
   // Lane i takes byte i - 1 of the block, lane 0 the last byte of the block before: a
   // continuation byte sees its lead.
@@ -138,8 +137,7 @@ HYCONV_WIDE_TARGET std::size_t utf8ToArmSCII8On(const unsigned char* p, std::siz
     last = v;
     leadBefore = lead >> 63;
   }
-  w = out;
-  return read - leadBefore;
+  return {read - leadBefore, out};
 }
 
 HYCONV_WIDE_TARGET std::size_t wellFormedOn(const unsigned char* p, std::size_t n,
@@ -163,7 +161,7 @@ HYCONV_WIDE_TARGET std::size_t wellFormedOn(const unsigned char* p, std::size_t 
   return read - leadBefore;
 }
 
-HYCONV_WIDE_TARGET std::size_t utf16ToUtf8On(const char16_t* p, std::size_t n, char*& w) {
+HYCONV_WIDE_TARGET WideStep utf16ToUtf8On(const char16_t* p, std::size_t n, char* w) {
   const __m512i below800 = _mm512_set1_epi16(0x800);
   const __m512i below80 = _mm512_set1_epi16(0x80);
   char* out = w;
@@ -185,8 +183,7 @@ HYCONV_WIDE_TARGET std::size_t utf16ToUtf8On(const char16_t* p, std::size_t n, c
     _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, lanes));
     out += _mm_popcnt_u64(keep);
   }
-  w = out;
-  return read;
+  return {read, out};
 }
 
 }  // namespace
@@ -194,37 +191,37 @@ HYCONV_WIDE_TARGET std::size_t utf16ToUtf8On(const char16_t* p, std::size_t n, c
 bool wideKernels() { return on().load(std::memory_order_relaxed); }
 void setWideKernels(bool want) { on().store(want && processorHasThem()); }
 
-std::size_t armscii8ToUtf8Wide(const unsigned char* p, std::size_t n, char*& w,
-                               const ArmSCII8Utf8Tables& t) {
-  return wideKernels() ? armscii8ToUtf8On(p, n, w, t) : 0;
+WideStep armscii8ToUtf8Wide(const unsigned char* p, std::size_t n, char* w,
+                            const ArmSCII8Utf8Tables& t) {
+  return wideKernels() ? armscii8ToUtf8On(p, n, w, t) : WideStep{0, w};
 }
 
-std::size_t utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char*& w,
-                               const Utf8ArmSCII8Tables& t) {
-  return wideKernels() ? utf8ToArmSCII8On(p, n, w, t) : 0;
+WideStep utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char* w,
+                            const Utf8ArmSCII8Tables& t) {
+  return wideKernels() ? utf8ToArmSCII8On(p, n, w, t) : WideStep{0, w};
 }
 
 std::size_t wellFormedWide(const unsigned char* p, std::size_t n, unsigned char lastLead) {
   return wideKernels() ? wellFormedOn(p, n, lastLead) : 0;
 }
 
-std::size_t utf16ToUtf8Wide(const char16_t* p, std::size_t n, char*& w) {
-  return wideKernels() ? utf16ToUtf8On(p, n, w) : 0;
+WideStep utf16ToUtf8Wide(const char16_t* p, std::size_t n, char* w) {
+  return wideKernels() ? utf16ToUtf8On(p, n, w) : WideStep{0, w};
 }
 
 #else
 
 bool wideKernels() { return false; }
-std::size_t utf16ToUtf8Wide(const char16_t*, std::size_t, char*&) { return 0; }
+WideStep utf16ToUtf8Wide(const char16_t*, std::size_t, char* w) { return {0, w}; }
 std::size_t wellFormedWide(const unsigned char*, std::size_t, unsigned char) { return 0; }
 void setWideKernels(bool) {}
-std::size_t armscii8ToUtf8Wide(const unsigned char*, std::size_t, char*&,
-                               const ArmSCII8Utf8Tables&) {
-  return 0;
+WideStep armscii8ToUtf8Wide(const unsigned char*, std::size_t, char* w,
+                            const ArmSCII8Utf8Tables&) {
+  return {0, w};
 }
-std::size_t utf8ToArmSCII8Wide(const unsigned char*, std::size_t, char*&,
-                               const Utf8ArmSCII8Tables&) {
-  return 0;
+WideStep utf8ToArmSCII8Wide(const unsigned char*, std::size_t, char* w,
+                            const Utf8ArmSCII8Tables&) {
+  return {0, w};
 }
 
 #endif

@@ -15,6 +15,12 @@ bool wideKernels();
 // Turns them off, or back on where the processor has them (for tests, which compare both roads).
 void setWideKernels(bool on);
 
+// What a kernel read, and where its writing stopped.
+struct WideStep {
+  std::size_t read;
+  char* w;
+};
+
 // ArmSCII-8 -> UTF-8, indexed by the byte: the first byte of its UTF-8, the second (0 where it
 // has one byte), and 0xFF as the second where it writes neither one nor two bytes.
 struct alignas(64) ArmSCII8Utf8Tables {
@@ -22,11 +28,10 @@ struct alignas(64) ArmSCII8Utf8Tables {
   std::uint8_t second[256];
 };
 
-// Converts 64-byte blocks from `p` while each byte of a block writes one or two bytes; returns
-// how many bytes it read, and moves `w` past what it wrote. `w` has room for two bytes a byte
-// read and 64 more.
-std::size_t armscii8ToUtf8Wide(const unsigned char* p, std::size_t n, char*& w,
-                               const ArmSCII8Utf8Tables& t);
+// Converts 64-byte blocks from `p` while each byte of a block writes one or two bytes, writing
+// at `w`, which has room for two bytes a byte read and 64 more.
+WideStep armscii8ToUtf8Wide(const unsigned char* p, std::size_t n, char* w,
+                            const ArmSCII8Utf8Tables& t);
 
 // UTF-8 -> ArmSCII-8: for the characters of one or two bytes that write exactly one byte.
 struct alignas(64) Utf8ArmSCII8Tables {
@@ -37,19 +42,17 @@ struct alignas(64) Utf8ArmSCII8Tables {
 };
 
 // Converts 64-byte blocks from `p` (the start of a character) while a block holds only those
-// characters, well formed (a lead cut by the end of the block waits for the next); returns how
-// many bytes it read, always whole characters, and moves `w` past what it wrote. `w` has room
-// for a byte a byte read and 64 more.
-std::size_t utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char*& w,
-                               const Utf8ArmSCII8Tables& t);
+// characters, well formed (a lead cut by the end of the block waits for the next), writing at
+// `w`, which has room for a byte a byte read and 64 more. It reads whole characters only.
+WideStep utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char* w,
+                            const Utf8ArmSCII8Tables& t);
 
 // The length of the longest start of `p` made of 64-byte blocks of ASCII and well-formed two-byte
 // characters whose lead is at most `lastLead`, cut to whole characters.
 std::size_t wellFormedWide(const unsigned char* p, std::size_t n, unsigned char lastLead);
 
-// UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below U+0800;
-// returns how many units it read, and moves `w` past what it wrote. `w` has room for two bytes a
-// unit read and 64 more.
-std::size_t utf16ToUtf8Wide(const char16_t* p, std::size_t n, char*& w);
+// UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below U+0800,
+// writing at `w`, which has room for two bytes a unit read and 64 more; `read` counts units.
+WideStep utf16ToUtf8Wide(const char16_t* p, std::size_t n, char* w);
 
 }  // namespace hyconv::fast
