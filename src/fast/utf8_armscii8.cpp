@@ -62,10 +62,17 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
       const WideStep step = utf8ToArmSCII8Wide(d + i, stop - i, w, t);
       i += step.read;
       w = step.w;
-      // What the wide kernel does not read, a character at a time for a while.
+      // What the wide kernel does not read, a character at a time up to the first one it could
+      // not read (then the rest of the block goes back to it), or for a block's length.
       for (const std::size_t until = std::min(stop, i + 64); i < until;) {
         if (d[i] < 0x80 && t.ascii[d[i]] != 0) {
           *w++ = static_cast<char>(t.ascii[d[i++]]);
+          continue;
+        }
+        if (i + 1 < n && d[i] >= 0xC2 && d[i] < 0xE0 && (d[i + 1] & 0xC0) == 0x80 &&
+            t.leadOk[d[i] & 0x3F] && t.two[t.leadRow[d[i] & 0x3F] + (d[i + 1] & 0x3F)] != 0) {
+          *w++ = static_cast<char>(t.two[t.leadRow[d[i] & 0x3F] + (d[i + 1] & 0x3F)]);
+          i += 2;
           continue;
         }
         bool cut = false;
@@ -90,6 +97,7 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
           leftOut_ += high == 0;
         }
         i += length;
+        break;
       }
     }
     out.append(buffer_.get(), static_cast<std::size_t>(w - buffer_.get()));
