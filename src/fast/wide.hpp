@@ -1,7 +1,8 @@
-// Wide kernels: ArmSCII-8 <-> UTF-8 sixty-four bytes at a time, with the byte permutes and the
-// compressing stores of AVX-512 (VBMI and VBMI2). They are chosen at run time, where the processor
-// has them; elsewhere, and in WebAssembly, `wideKernels` is false and the callers keep their
-// portable loops, which give the same bytes. The tables come from the rule lists (see
+// Wide kernels: ArmSCII-8 <-> UTF-8, the check of UTF-8 and UTF-16 -> UTF-8, sixty-four bytes at
+// a time, with the byte permutes and the compressing stores of AVX-512 (VBMI and VBMI2). They are
+// chosen at run time, where the processor has them (HYCONV_WIDE_KERNELS=0 in the environment
+// turns them off); elsewhere, and in WebAssembly, `wideKernels` is false and the callers keep
+// their portable loops, which give the same bytes. The tables come from the rule lists (see
 // armscii8_utf8.cpp and utf8_armscii8.cpp), so no mapping is written here.
 #pragma once
 
