@@ -14,6 +14,7 @@
 #include <type_traits>
 
 #include "hyconv/hyconv.hpp"
+#include "spelt_utf8.hpp"
 
 namespace {
 
@@ -47,34 +48,8 @@ std::u16string unitsOf(std::string_view data) {
   return text;
 }
 
-// UTF-16 without lone surrogates to UTF-8.
-std::string utf8(std::u16string_view units) {
-  std::string out;
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t cp = units[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units.size())
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::string bytesOf(std::u16string_view units, bool armscii8) {
-  if (!armscii8) return utf8(units);
+  if (!armscii8) return hyconv::test::speltUtf8(units);
   std::string out;
   for (char16_t u : units) out += static_cast<char>(u);
   return out;

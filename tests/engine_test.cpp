@@ -7,6 +7,7 @@
 #include "engine/utf8.hpp"
 #include "fast/wide.hpp"
 #include "hyconv/hyconv.hpp"
+#include "spelt_utf8.hpp"
 #include "support.hpp"
 
 namespace hyconv {
@@ -151,33 +152,6 @@ TEST(Bytes, Utf8Output) {
 // spelt out a character at a time: long runs of ASCII and Armenian, with now and then a unit of
 // three bytes, a surrogate pair (cut between pieces, too) or a lone surrogate.
 TEST(Bytes, Utf8OutputWithAndWithoutTheWideKernel) {
-  const auto spelt = [](std::u16string_view units) {
-    std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-      char32_t c = units[i];
-      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-          units[i + 1] <= 0xDFFF)
-        c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-      else if (c >= 0xD800 && c <= 0xDFFF)
-        c = 0xFFFD;
-      if (c < 0x80) {
-        out += static_cast<char>(c);
-      } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    return out;
-  };
   const std::u16string common[] = {u"Երևան ", u"abc ", u"\n", u"\u00AB", u"\u07FF", u"\u0080"};
   const std::u16string rare[] = {u"\u0800", u"\u2026", u"\uFFFF", u"\U0001F600", u"\xD83D",
                                  u"\xDE00", u"\u0000"};
@@ -202,7 +176,7 @@ TEST(Bytes, Utf8OutputWithAndWithoutTheWideKernel) {
         at += k;
       }
       e.finish(out);
-      ASSERT_EQ(out, "kept" + spelt(text)) << (wide ? "wide" : "narrow");
+      ASSERT_EQ(out, "kept" + test::speltUtf8(text)) << (wide ? "wide" : "narrow");
     }
   }
   fast::setWideKernels(had);

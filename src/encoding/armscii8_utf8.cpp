@@ -73,52 +73,53 @@ void appendArmSCII8AsUtf8(std::string_view bytes, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = p + bytes.size();
   const std::size_t base = out.size();
-  const std::size_t worst = engine::checkedAdd(
-      engine::checkedMul(kArmSCII8Utf8MostPerByte, bytes.size()), kSlack);
+  const std::size_t worst = engine::checkedMul(kArmSCII8Utf8MostPerByte, bytes.size());
   // Room for the worst case is made when the string is empty and the piece modest (the command's
   // case); a string that holds text already, or a huge piece, grows by exactly what the text
   // needs, so that a whole text never takes more than it and its result.
   constexpr std::size_t kModestRoom = std::size_t{4} << 20;
-  if (out.capacity() - base < worst && base == 0 && worst <= kModestRoom) out.reserve(worst);
   if (out.capacity() - base < worst) {
-    std::size_t size = 0;
-    for (const auto* q = p; q != end; ++q) size += t.rows[*q].size;
-    out.resize(engine::checkedAdd(base, size));
-    char* w = out.data() + base;
-    for (; p != end; ++p) {
-      const Utf8Of& row = t.rows[*p];
-      std::memcpy(w, row.bytes, row.size);
-      w += row.size;
+    if (base == 0 && worst <= kModestRoom) {
+      out.reserve(worst);
+    } else {
+      std::size_t size = 0;
+      for (const auto* q = p; q != end; ++q) size += t.rows[*q].size;
+      out.reserve(engine::checkedAdd(base, size));
     }
-    return;
   }
-  out.resize(base + worst);
-  char* w = out.data() + base;
+  // Converted a block at a time into a buffer that stays in cache, then appended: no room is
+  // cleared first.
+  constexpr std::size_t kBlock = 4096;
+  char buffer[kArmSCII8Utf8MostPerByte * kBlock + kSlack];
   const bool wide = fast::wideKernels();
   while (p != end) {
-    // Blocks of ASCII and two-byte characters, where the processor has the wide kernel.
-    if (wide) {
-      const fast::WideStep step =
-          fast::armscii8ToUtf8Wide(p, static_cast<std::size_t>(end - p), w, t.wide);
-      p += step.read;
-      w = step.w;
-      if (p == end) break;
-    }
-    // Latin text: runs copied whole, eight bytes at a time.
-    if (*p < 0x80)
-      while (end - p >= 8 && eightCopied(p)) {
-        std::memcpy(w, p, 8);
-        w += 8;
-        p += 8;
+    const auto* const stop = p + std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - p));
+    char* w = buffer;
+    while (p != stop) {
+      // Blocks of ASCII and two-byte characters, where the processor has the wide kernel.
+      if (wide) {
+        const fast::WideStep step =
+            fast::armscii8ToUtf8Wide(p, static_cast<std::size_t>(stop - p), w, t.wide);
+        p += step.read;
+        w = step.w;
+        if (p == stop) break;
       }
-    // Armenian text and the rest: each row written four bytes at once.
-    for (const auto* stop = std::min(end, p + 8); p != stop; ++p) {
-      const Utf8Of& row = t.rows[*p];
-      std::memcpy(w, row.bytes, sizeof row.bytes);
-      w += row.size;
+      // Latin text: runs copied whole, eight bytes at a time.
+      if (*p < 0x80)
+        while (stop - p >= 8 && eightCopied(p)) {
+          std::memcpy(w, p, 8);
+          w += 8;
+          p += 8;
+        }
+      // Armenian text and the rest: each row written four bytes at once.
+      for (const auto* until = std::min(stop, p + 8); p != until; ++p) {
+        const Utf8Of& row = t.rows[*p];
+        std::memcpy(w, row.bytes, sizeof row.bytes);
+        w += row.size;
+      }
     }
+    out.append(buffer, static_cast<std::size_t>(w - buffer));
   }
-  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 }  // namespace hyconv
