@@ -261,21 +261,34 @@ struct ByteStreamConverter::State : Pipeline {
                     (f != Scheme::Unicode || fast::wideKernels())),
         hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8 && fast::wideKernels()) {}
 
-  bool onBytes() const { return hasBytePath && !onUnits; }
-  bool onUtf8ToByte() const { return hasUtf8ToByte && !onUnits; }
+  // Whether the text still goes straight from bytes to bytes.
+  bool onStraightRoad() const { return (hasBytePath || hasUtf8ToByte) && !onUnits; }
+
+  // Converts on the pair's straight road (`atEnd`: the rest of the text); at anything the road
+  // does not read, the text goes on over units from there.
+  fast::Step straight(std::string_view bytes, bool atEnd, std::string& out) {
+    if (hasUtf8ToByte) {
+      const fast::Step step = atEnd ? utf8ToByte.finish(out) : utf8ToByte.feed(bytes, out);
+      leftOut += utf8ToByte.takeLeftOut();
+      if (step == fast::Step::HandOver) handOverFromUtf8ToByte();
+      return step;
+    }
+    const fast::Step step = atEnd ? bytePath.finish(out) : bytePath.feed(bytes, out);
+    leftOut += bytePath.takeLeftOut();
+    if (step == fast::Step::HandOver) handOver();
+    return step;
+  }
 
   // Takes the text over from the straight UTF-8 to ArmSCII-8 road. That rule list looks back only
   // from a low surrogate to a high one, and the decoder writes a pair whole, so the walk needs no
   // history.
   void handOverFromUtf8ToByte() {
-    leftOut += utf8ToByte.takeLeftOut();
     if (utf8ToByte.started()) decoder.resumeAt(utf8ToByte.pendingOffset());
     const std::string pending(utf8ToByte.pending());
     utf8ToByte.reset();
     onUnits = true;
     decode(pending);
   }
-  void noteBytePathLeftOut() { leftOut += bytePath.takeLeftOut(); }
 
   // Takes the text over from the byte path: its last characters converted become the walk's
   // history, and the bytes not yet converted go through the decoder, which counts offsets from
@@ -302,7 +315,6 @@ struct ByteStreamConverter::State : Pipeline {
     streamer.resume(units);
     if (bytePath.started()) decoder.resumeAt(bytePath.pendingOffset());
     const std::string pending(bytePath.pending());
-    noteBytePathLeftOut();
     bytePath.reset();
     onUnits = true;
     decode(pending);
@@ -369,25 +381,12 @@ void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   const std::size_t before = out.size();
   try {
     if (s.byteToUtf8) return appendArmSCII8AsUtf8(bytes, out);
-    if (s.onUtf8ToByte()) {
-      const fast::Utf8ToArmSCII8::Step step = s.utf8ToByte.feed(bytes, out);
-      s.leftOut += s.utf8ToByte.takeLeftOut();
-      if (step == fast::Utf8ToArmSCII8::Step::Converted) return;
-      s.handOverFromUtf8ToByte();
-      s.convert();
-      s.emit(out);
-      return;
+    if (s.onStraightRoad()) {
+      if (s.straight(bytes, false, out) == fast::Step::Converted) return;
+      // Handed over: what the straight road had not converted is in the walk's window.
+    } else {
+      s.decode(bytes);
     }
-    if (s.onBytes()) {
-      const fast::Window::Step step = s.bytePath.feed(bytes, out);
-      s.noteBytePathLeftOut();
-      if (step == fast::Window::Step::Converted) return;
-      s.handOver();
-      s.convert();
-      s.emit(out);
-      return;
-    }
-    s.decode(bytes);
     s.convert();
     s.emit(out);
   } catch (...) {
@@ -401,23 +400,9 @@ void ByteStreamConverter::finish(std::string& out) {
   State& s = state();
   const std::size_t before = out.size();
   try {
-    if (s.onUtf8ToByte()) {
-      const fast::Utf8ToArmSCII8::Step step = s.utf8ToByte.finish(out);
-      s.leftOut += s.utf8ToByte.takeLeftOut();
-      if (step == fast::Utf8ToArmSCII8::Step::Converted) {
-        s.reset();
-        return;
-      }
-      s.handOverFromUtf8ToByte();
-    }
-    if (s.onBytes()) {
-      const fast::Window::Step step = s.bytePath.finish(out);
-      s.noteBytePathLeftOut();
-      if (step == fast::Window::Step::Converted) {
-        s.reset();
-        return;
-      }
-      s.handOver();
+    if (s.onStraightRoad() && s.straight({}, true, out) == fast::Step::Converted) {
+      s.reset();
+      return;
     }
     if (!s.bytesIn) s.decoder.finish(s.streamer.window());
     s.finish();

@@ -129,7 +129,6 @@ bool allAscii(const unsigned char* q) {
   return (v & 0x8080808080808080u) == 0;
 }
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 // A surrogate `u` and the unit after it: four bytes for a pair, U+FFFD for a lone surrogate.

@@ -10,6 +10,9 @@
 
 namespace hyconv::engine {
 
+// A byte order mark, skipped where it opens a text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 // Decodes UTF-8 that may arrive in pieces; a sequence may be cut anywhere. A byte order mark at
 // the very start is skipped. By default throws hyconv::InvalidUtf8 with the offset of the first
 // byte of the first ill-formed sequence; with `replace`, writes U+FFFD for each maximal

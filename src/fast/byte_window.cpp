@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
+#include "engine/utf8.hpp"
+
 namespace hyconv::fast {
 
-Window::Step Window::feed(std::string_view bytes, std::string& out) {
+Step Window::feed(std::string_view bytes, std::string& out) {
   window_.append(bytes);
   return advance(false, out);
 }
 
-Window::Step Window::finish(std::string& out) { return advance(true, out); }
+Step Window::finish(std::string& out) { return advance(true, out); }
 
 void Window::reset() {
   window_.clear();
@@ -25,11 +27,11 @@ std::size_t Window::charStartAtOrBefore(std::size_t i) const {
   return i;
 }
 
-Window::Step Window::advance(bool atEnd, std::string& out) {
+Step Window::advance(bool atEnd, std::string& out) {
   if (!started_) {
     if (source_ != SourceKind::ArmSCII8) {
       // A byte order mark at the very start is a signature, not text.
-      constexpr std::string_view kMark = "\xEF\xBB\xBF";
+      constexpr std::string_view kMark = engine::kByteOrderMark;
       const std::size_t n = std::min(window_.size(), kMark.size());
       if (std::string_view(window_).substr(0, n) == kMark.substr(0, n)) {
         if (n < kMark.size()) {

@@ -25,7 +25,6 @@ class Window {
  public:
   Window(ByteRun run, SourceKind source) : run_(run), source_(source) {}
 
-  enum class Step { Converted, HandOver };
   // Converts what is ready, appending to `out`.
   Step feed(std::string_view bytes, std::string& out);
   // Converts the rest; `reset` then readies the window for a new text. On HandOver nothing of the

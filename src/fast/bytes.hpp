@@ -21,6 +21,10 @@ namespace hyconv::fast {
 
 using engine::kNoUnit;
 
+// What a straight road did with what it was given: converted it (or holds it for what comes
+// next), or handed the text over to the walk over units.
+enum class Step { Converted, HandOver };
+
 // What a path writes through besides its output: rule output before it is encoded, and the count
 // of characters left out.
 struct Scratch {

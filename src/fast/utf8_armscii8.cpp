@@ -6,13 +6,12 @@
 #include <utility>
 
 #include "encoding/armscii8.hpp"
+#include "engine/utf8.hpp"
 #include "fast/bytes.hpp"
 #include "fast/wide.hpp"
 
 namespace hyconv::fast {
 namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The leads of the two-byte characters the wide kernel reads, one row each: the Armenian block
 // (U+0500-U+05BF) and the Latin-1 signs (U+0080-U+00BF: no-break space, guillemets).
@@ -70,10 +69,12 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
           continue;
         }
         if (i + 1 < n && d[i] >= 0xC2 && d[i] < 0xE0 && (d[i + 1] & 0xC0) == 0x80 &&
-            t.leadOk[d[i] & 0x3F] && t.two[t.leadRow[d[i] & 0x3F] + (d[i + 1] & 0x3F)] != 0) {
-          *w++ = static_cast<char>(t.two[t.leadRow[d[i] & 0x3F] + (d[i + 1] & 0x3F)]);
-          i += 2;
-          continue;
+            t.leadOk[d[i] & 0x3F]) {
+          if (const auto one = t.two[t.leadRow[d[i] & 0x3F] + (d[i + 1] & 0x3F)]; one != 0) {
+            *w++ = static_cast<char>(one);
+            i += 2;
+            continue;
+          }
         }
         bool cut = false;
         const std::size_t length = charLength(d, i, n, cut);
@@ -106,14 +107,14 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
   return i;
 }
 
-Utf8ToArmSCII8::Step Utf8ToArmSCII8::feed(std::string_view bytes, std::string& out) {
+Step Utf8ToArmSCII8::feed(std::string_view bytes, std::string& out) {
   if (!started_) {
-    const std::size_t take = std::min(kByteOrderMark.size() - carry_.size(), bytes.size());
+    const std::size_t take = std::min(engine::kByteOrderMark.size() - carry_.size(), bytes.size());
     carry_.append(bytes.substr(0, take));
     bytes.remove_prefix(take);
-    if (carry_.size() < kByteOrderMark.size()) return Step::Converted;
+    if (carry_.size() < engine::kByteOrderMark.size()) return Step::Converted;
     started_ = true;
-    if (carry_ == kByteOrderMark) {
+    if (carry_ == engine::kByteOrderMark) {
       offset_ += carry_.size();
       carry_.clear();
     }
@@ -149,7 +150,7 @@ Utf8ToArmSCII8::Step Utf8ToArmSCII8::feed(std::string_view bytes, std::string& o
   return Step::Converted;
 }
 
-Utf8ToArmSCII8::Step Utf8ToArmSCII8::finish(std::string& out) {
+Step Utf8ToArmSCII8::finish(std::string& out) {
   started_ = true;  // a text shorter than a byte order mark holds none
   if (carry_.empty()) return Step::Converted;
   bool illFormed = false;

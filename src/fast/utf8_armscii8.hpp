@@ -12,11 +12,12 @@
 #include <string_view>
 #include <utility>
 
+#include "fast/bytes.hpp"
+
 namespace hyconv::fast {
 
 class Utf8ToArmSCII8 {
  public:
-  enum class Step { Converted, HandOver };
   // Converts every whole character, appending to `out`.
   Step feed(std::string_view bytes, std::string& out);
   // Converts the rest; `reset` then readies it for a new text.
