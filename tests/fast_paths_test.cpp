@@ -219,6 +219,42 @@ TEST(FastPath, OneStrayAnywhereInALongText) {
   }
 }
 
+// The wide kernel romanises a context letter from a table keyed by the classes of its two
+// neighbours on either side. Every character of one and two bytes stands in each of those four
+// places beside each context letter, with the other three places drawn from units of every class
+// and from all such characters: any unit that the rules treat apart from its class gives a
+// different romanisation here.
+TEST(FastPath, EveryNeighbourOfEveryContextLetter) {
+  std::mt19937 rng(2049);
+  const char16_t letters[] = {0x0535, 0x0565, 0x0548, 0x0578, 0x0552, 0x0582, 0x0587};
+  const char16_t samples[] = {u' ', u'\r', u'\n', 0x0582, 0x0552, 0x0561, u'b', 0x0565, 0x0578};
+  const auto other = [&]() -> char16_t {
+    const auto k = std::uniform_int_distribution<std::size_t>(0, 2 * std::size(samples))(rng);
+    return k < std::size(samples) ? samples[k]
+                                  : static_cast<char16_t>(
+                                        std::uniform_int_distribution<int>(0, 0x7FF)(rng));
+  };
+  std::u16string units;
+  for (int u = 0; u < 0x800; ++u)
+    for (int place = 0; place < 4; ++place)
+      for (const char16_t letter : letters) {
+        char16_t five[5] = {other(), other(), letter, other(), other()};
+        five[place < 2 ? place : place + 1] = static_cast<char16_t>(u);
+        units.append(five, 5);
+      }
+  const std::string input = test::u8(units);
+  const bool had = fast::wideKernels();
+  fast::setWideKernels(true);
+  for (const Pair& pair : pairs()) {
+    if (pair.from != Scheme::Unicode || pair.to == Scheme::ArmSCII8) continue;
+    SCOPED_TRACE(std::string(pair.procedure));
+    const Result expected = reference(pair, input);
+    ASSERT_EQ(streamed(pair, input, rng, 0), expected);
+    ASSERT_EQ(streamed(pair, input, rng, 5000), expected);
+  }
+  fast::setWideKernels(had);
+}
+
 // ArmSCII-8 <-> UTF-8 run through the wide kernels where the processor has them, and through the
 // portable loops where it has not: both give what the rule walk gives. The texts are long runs
 // of what the kernels read (Armenian, ASCII, guillemets), with now and then something they give

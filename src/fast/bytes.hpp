@@ -174,6 +174,7 @@ struct Near {
   const unsigned char* d;
   std::size_t size, p;
   int unit, before1, before2, after1 = kNoUnit, after2 = kNoUnit;
+  bool* farRead = nullptr;  // set where the rules look farther than two units
 
   Near(const unsigned char* data, std::size_t n, std::size_t at, std::size_t length, int u,
        int b1, int b2)
@@ -207,7 +208,10 @@ class NearCursor {
 
  private:
   const Near* n_;
-  Utf8Cursor far() const { return Utf8Cursor(n_->d, n_->size, n_->p); }
+  Utf8Cursor far() const {
+    if (n_->farRead != nullptr) *n_->farRead = true;
+    return Utf8Cursor(n_->d, n_->size, n_->p);
+  }
 };
 
 // Whether the bytes that the rules may read around `p` (kLookBehind before it, kLookAhead after

@@ -186,6 +186,150 @@ HYCONV_WIDE_TARGET WideStep utf16ToUtf8On(const char16_t* p, std::size_t n, char
   return {read, out};
 }
 
+
+// Byte index vectors for the romanisation kernel, built once.
+struct RomanIndexes {
+  alignas(64) std::uint8_t previous1[64];  // lane j <- lane j - 1, lane 0 <- the carry's lane 63
+  alignas(64) std::uint8_t previous2[64];  // lane j <- lane j - 2
+  alignas(64) std::uint8_t next1[64];      // lane j <- lane j + 1
+  alignas(64) std::uint8_t next2[64];      // lane j <- lane j + 2
+  alignas(64) std::uint8_t spread[64];     // lane 4j + k <- character j of the first sixteen,
+                                           // from the first vector for k = 0, 2, the second else
+  alignas(64) std::uint8_t repeat[64];     // lane 4j + k <- lane j
+  alignas(64) std::uint8_t position[64];   // lane 4j + k: k
+};
+constexpr RomanIndexes kRomanIndexes = [] {
+  RomanIndexes x{};
+  for (int j = 0; j < 64; ++j) {
+    x.previous1[j] = static_cast<std::uint8_t>(j >= 1 ? j - 1 : 127);
+    x.previous2[j] = static_cast<std::uint8_t>(j >= 2 ? j - 2 : 126 + j);
+    x.next1[j] = static_cast<std::uint8_t>((j + 1) & 63);
+    x.next2[j] = static_cast<std::uint8_t>((j + 2) & 63);
+    x.spread[j] = static_cast<std::uint8_t>(j / 4 + (j % 2 == 1 ? 64 : 0));
+    x.repeat[j] = static_cast<std::uint8_t>(j / 4);
+    x.position[j] = static_cast<std::uint8_t>(j % 4);
+  }
+  return x;
+}();
+
+// Looks each lane of `index` up in four 64-byte rows at `table`; `high` marks the lanes of 128
+// and more.
+HYCONV_WIDE_TARGET inline __m512i lookUp256(__m512i index, std::uint64_t high,
+                                            const std::uint8_t* table) {
+  const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(table), index,
+                                               _mm512_load_si512(table + 64));
+  const __m512i upper = _mm512_permutex2var_epi8(_mm512_load_si512(table + 128), index,
+                                                 _mm512_load_si512(table + 192));
+  return _mm512_mask_blend_epi8(high, low, upper);
+}
+
+// Brings the sixteen bytes of chunk `g` (0..3) of `v` to the low lanes, widened to 32 bits.
+HYCONV_WIDE_TARGET inline __m512i chunkOf(__m512i v, int g) {
+  const __m512i pick = _mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
+                                                         4, 3, 2, 1, 0),
+                                        _mm512_set1_epi32(4 * g));
+  return _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(pick, v)));
+}
+
+HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n,
+                                           std::size_t convert, char* w,
+                                           const RomanUtf8Tables& t, unsigned before1,
+                                           unsigned before2) {
+  const RomanIndexes& x = kRomanIndexes;
+  const __m512i previous1 = _mm512_load_si512(x.previous1);
+  const __m512i previous2 = _mm512_load_si512(x.previous2);
+  const __m512i next1 = _mm512_load_si512(x.next1);
+  const __m512i next2 = _mm512_load_si512(x.next2);
+  const __m512i spread = _mm512_load_si512(x.spread);
+  const __m512i repeat = _mm512_load_si512(x.repeat);
+  const __m512i position = _mm512_load_si512(x.position);
+  const __m512i low6 = _mm512_set1_epi8(0x3F);
+  const __m512i seven = _mm512_set1_epi8(7);
+  const __m512i noLetter = _mm512_set1_epi8(static_cast<char>(0xFF));
+  const __m512i copyLengthClass = _mm512_set1_epi8(static_cast<char>(2 | t.copyClass << 3));
+  // Lane 63: the class of the unit just before the block, lane 62 the one before it.
+  __m512i carry = _mm512_mask_blend_epi8(1ull << 63, _mm512_set1_epi8(static_cast<char>(before2)),
+                                         _mm512_set1_epi8(static_cast<char>(before1)));
+  char* out = w;
+  std::size_t read = 0;
+  while (n - read >= 65 && convert - read >= 64) {
+    const __m512i v = _mm512_loadu_si512(p + read);
+    if (_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)))) break;
+    const __m512i next = _mm512_loadu_si512(p + read + 1);  // a lead's last byte in its lane
+    const std::uint64_t lead2 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+    const std::uint64_t starts = ~_mm512_movepi8_mask(v) | lead2;  // not a continuation byte
+    // U+0530..U+05AF: leads D4 (last byte from 0xB0), D5, D6 (last byte below 0xB0).
+    const __m512i last6 = _mm512_and_si512(next, low6);
+    const std::uint64_t upper = _mm512_cmpge_epu8_mask(last6, _mm512_set1_epi8(0x30));
+    const std::uint64_t inRange =
+        (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xD4))) & upper) |
+        _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xD5))) |
+        (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xD6))) & ~upper);
+    const __m512i row = _mm512_and_si512(
+        _mm512_slli_epi16(_mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xD4))), 6),
+        _mm512_set1_epi8(static_cast<char>(0xC0)));
+    const __m512i index = _mm512_mask_mov_epi8(
+        v, inRange, _mm512_add_epi8(_mm512_add_epi8(row, last6), _mm512_set1_epi8(0x50)));
+    // Character order: lane j holds character j of the block.
+    const int chars = static_cast<int>(_mm_popcnt_u64(starts));
+    const int commit = chars - 2;
+    const std::uint64_t copy = _pext_u64(lead2 & ~inRange, starts);
+    const __m512i ci = _mm512_maskz_compress_epi8(starts, index);
+    const std::uint64_t high = _mm512_movepi8_mask(ci);
+    __m512i o0 = lookUp256(ci, high, t.out[0]);
+    __m512i o1 = lookUp256(ci, high, t.out[1]);
+    const __m512i o2 = lookUp256(ci, high, t.out[2]);
+    const __m512i o3 = lookUp256(ci, high, t.out[3]);
+    o0 = _mm512_mask_mov_epi8(o0, copy, _mm512_maskz_compress_epi8(starts, v));
+    o1 = _mm512_mask_mov_epi8(o1, copy, _mm512_maskz_compress_epi8(starts, next));
+    const __m512i lengthClass =
+        _mm512_mask_mov_epi8(lookUp256(ci, high, t.lengthClass), copy, copyLengthClass);
+    const __m512i letter = _mm512_mask_mov_epi8(lookUp256(ci, high, t.letter), copy, noLetter);
+    const __m512i length = _mm512_and_si512(lengthClass, seven);
+    const __m512i cls = _mm512_and_si512(_mm512_srli_epi16(lengthClass, 3), seven);
+    const std::uint64_t committed = (1ull << commit) - 1;
+    const std::uint64_t context = _mm512_cmpneq_epi8_mask(letter, noLetter) & committed;
+    __m512i before = _mm512_setzero_si512(), after = _mm512_setzero_si512();
+    if (context) {
+      const __m512i b1 = _mm512_permutex2var_epi8(cls, previous1, carry);
+      const __m512i b2 = _mm512_permutex2var_epi8(cls, previous2, carry);
+      const __m512i a1 = _mm512_permutexvar_epi8(next1, cls);
+      const __m512i a2 = _mm512_permutexvar_epi8(next2, cls);
+      before = _mm512_or_si512(_mm512_slli_epi16(b2, 3), b1);
+      after = _mm512_or_si512(_mm512_slli_epi16(a1, 3), a2);
+    }
+    for (int g = 0; 16 * g < commit; ++g) {
+      const __m512i step = _mm512_set1_epi8(static_cast<char>(16 * g));
+      const __m512i pick = _mm512_add_epi8(spread, step);
+      __m512i z = _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu,
+                                         _mm512_permutex2var_epi8(o0, pick, o1),
+                                         _mm512_permutex2var_epi8(o2, pick, o3));
+      std::uint64_t keep = _mm512_cmpgt_epu8_mask(
+          _mm512_permutexvar_epi8(_mm512_add_epi8(repeat, step), length), position);
+      const auto here = static_cast<__mmask16>(context >> (16 * g));
+      if (here) {
+        const __m512i key = _mm512_or_si512(
+            _mm512_or_si512(_mm512_slli_epi32(chunkOf(letter, g), 12),
+                            _mm512_slli_epi32(chunkOf(before, g), 6)),
+            chunkOf(after, g));
+        z = _mm512_mask_i32gather_epi32(z, here, key, t.context, 4);
+        const std::uint64_t letters = _mm512_movepi8_mask(_mm512_maskz_set1_epi32(here, -1));
+        keep = (keep & ~letters) | (_mm512_test_epi8_mask(z, z) & letters);
+      }
+      if (commit - 16 * g < 16) keep &= (1ull << (4 * (commit - 16 * g))) - 1;
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, z));
+      out += _mm_popcnt_u64(keep);
+    }
+    // The last two characters converted are the next block's two before.
+    carry = _mm512_permutexvar_epi8(
+        _mm512_mask_blend_epi8(1ull << 63, _mm512_set1_epi8(static_cast<char>(commit - 2)),
+                               _mm512_set1_epi8(static_cast<char>(commit - 1))),
+        cls);
+    read += static_cast<std::size_t>(__builtin_ctzll(_pdep_u64(1ull << commit, starts)));
+  }
+  return {read, out};
+}
+
 }  // namespace
 
 bool wideKernels() { return on().load(std::memory_order_relaxed); }
@@ -205,6 +349,11 @@ std::size_t wellFormedWide(const unsigned char* p, std::size_t n, unsigned char 
   return wideKernels() ? wellFormedOn(p, n, lastLead) : 0;
 }
 
+WideStep romaniseUtf8Wide(const unsigned char* p, std::size_t n, std::size_t convert, char* w,
+                          const RomanUtf8Tables& t, unsigned before1, unsigned before2) {
+  return wideKernels() ? romaniseUtf8On(p, n, convert, w, t, before1, before2) : WideStep{0, w};
+}
+
 WideStep utf16ToUtf8Wide(const char16_t* p, std::size_t n, char* w) {
   return wideKernels() ? utf16ToUtf8On(p, n, w) : WideStep{0, w};
 }
@@ -213,6 +362,10 @@ WideStep utf16ToUtf8Wide(const char16_t* p, std::size_t n, char* w) {
 
 bool wideKernels() { return false; }
 WideStep utf16ToUtf8Wide(const char16_t*, std::size_t, char* w) { return {0, w}; }
+WideStep romaniseUtf8Wide(const unsigned char*, std::size_t, std::size_t, char* w,
+                          const RomanUtf8Tables&, unsigned, unsigned) {
+  return {0, w};
+}
 std::size_t wellFormedWide(const unsigned char*, std::size_t, unsigned char) { return 0; }
 void setWideKernels(bool) {}
 WideStep armscii8ToUtf8Wide(const unsigned char*, std::size_t, char* w,

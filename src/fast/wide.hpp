@@ -52,6 +52,30 @@ WideStep utf8ToArmSCII8Wide(const unsigned char* p, std::size_t n, char* w,
 // characters whose lead is at most `lastLead`, cut to whole characters.
 std::size_t wellFormedWide(const unsigned char* p, std::size_t n, unsigned char lastLead);
 
+// UTF-8 -> a romanisation, compiled from the scheme's tables and rule list (romanise/common.hpp).
+// A character of one or two bytes has an index: ASCII its byte, U+0530..U+05AF 0x80 + (cp -
+// 0x530). The other characters of two bytes write themselves and are of class `copyClass`.
+struct alignas(64) RomanUtf8Tables {
+  static constexpr int kLetters = 8;       // context letters a scheme may have
+  static constexpr int kClassBits = 3;     // classes of neighbours
+  static constexpr int kKeys = kLetters << (4 * kClassBits);
+  std::uint8_t out[4][256];    // by index: the bytes written where no context is needed
+  std::uint8_t lengthClass[256];  // how many of them | the neighbour class << 3
+  std::uint8_t letter[256];       // the context letter's number, or 0xFF
+  std::uint8_t copyClass;
+  // By letter << 12 | before2 << 9 | before1 << 6 | after1 << 3 | after2 (their classes): the
+  // bytes a context letter writes, packed from the low end; none is NUL.
+  alignas(64) std::uint32_t context[kKeys];
+};
+
+// Converts 64-byte blocks from `p` (the start of a character), `n` bytes readable, while a block
+// holds only characters of one and two bytes and at least 64 bytes of the `convert` are left;
+// the two units before `p` are of classes `before1` and `before2`. A block converts all but its
+// last two characters, which the rules of the others look at. Writes at `w`, which has room for
+// twelve bytes a byte converted and 64 more.
+WideStep romaniseUtf8Wide(const unsigned char* p, std::size_t n, std::size_t convert, char* w,
+                          const RomanUtf8Tables& t, unsigned before1, unsigned before2);
+
 // UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below U+0800,
 // writing at `w`, which has room for two bytes a unit read and 64 more; `read` counts units.
 WideStep utf16ToUtf8Wide(const char16_t* p, std::size_t n, char* w);

@@ -2,12 +2,16 @@
 // not a letter (ASCII with "." and ":" changing places, line breaks, the Armenian signs).
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "encoding/armenian.hpp"
 #include "engine/engine.hpp"
 #include "fast/bytes.hpp"
+#include "fast/wide.hpp"
 
 namespace hyconv::romanise {
 
@@ -209,67 +213,197 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
   return w;
 }
 
+// What the context rules can tell apart about a unit one or two before or after a letter: eight
+// classes. Any two units of a class give the same output from every scheme's context rules, in
+// any of the four places (the word starts, YIWN of either case, the vowel letters that make a
+// "ye"); fast_paths_test puts every character of up to two bytes of UTF-8 there.
+enum NeighbourClass : std::uint8_t {
+  kAtEdge,  // nothing: the text starts or ends there
+  kSpace,
+  kCarriageReturn,
+  kLineFeed,
+  kSmallYiwn,
+  kCapitalYiwn,
+  kVowelLetter,
+  kOtherUnit,
+};
+// A unit of each class, in that order.
+inline constexpr int kClassSample[] = {engine::kNoUnit, u' ', u'\r', u'\n', 0x0582, 0x0552, 0x0561,
+                                       u'b'};
+
+template <class Source>
+constexpr std::uint8_t neighbourClass(int unit) {
+  switch (unit) {
+    case engine::kNoUnit: return kAtEdge;
+    case u' ': return kSpace;
+    case u'\r': return kCarriageReturn;
+    case u'\n': return kLineFeed;
+    default: break;
+  }
+  const Glyph g = Source::decode(unit);
+  if (g.is(armenian::YIWN)) return g.capital ? kCapitalYiwn : kSmallYiwn;
+  switch (g.letter) {
+    case armenian::AYB: case armenian::ECH: case armenian::EH: case armenian::ET:
+    case armenian::INI: case armenian::VO: case armenian::OH: return kVowelLetter;
+    default: return kOtherUnit;
+  }
+}
+
+// The tables of the wide kernel for one scheme, compiled from its shortcut and its rule list: the
+// rules are run once for every context letter and every class of its four neighbours, on a sample
+// unit of each class. Null where the scheme does not fit the kernel (a rule looking farther than
+// two units, an output longer than four bytes); its text then takes the walk below.
+template <const PlainTable<UnicodeSource>& Plain, auto Rules>
+std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
+  using Tables = fast::RomanUtf8Tables;
+  constexpr std::size_t kSize = PlainTable<UnicodeSource>::kSize;
+  const auto& table = utf8Table<UnicodeSource, Plain>();
+  const auto entryOfUnit = [&](int u) {
+    return static_cast<std::size_t>(u) < kSize ? table[static_cast<std::size_t>(u)]
+                                               : fast::entryOf(std::u16string(1, char16_t(u)));
+  };
+  auto t = std::make_unique<Tables>();
+  int letterUnits[Tables::kLetters];
+  int letters = 0;
+  for (int i = 0; i < 256; ++i) {
+    const int u = i < 0x80 ? i : 0x530 + (i - 0x80);
+    const std::uint8_t cls = neighbourClass<UnicodeSource>(u);
+    t->letter[i] = 0xFF;
+    std::uint8_t length = 0;
+    const fast::Entry e = entryOfUnit(u);
+    if (e.contextual) {
+      if (letters == Tables::kLetters) return nullptr;
+      letterUnits[letters] = u;
+      t->letter[i] = static_cast<std::uint8_t>(letters++);
+    } else {
+      if (e.length > 4) return nullptr;
+      length = e.length;
+      for (int k = 0; k < 4; ++k) t->out[k][i] = k < length ? static_cast<std::uint8_t>(e.bytes[k]) : 0;
+    }
+    t->lengthClass[i] = static_cast<std::uint8_t>(length | cls << 3);
+  }
+  // The other characters of two bytes must write themselves and be of one class.
+  t->copyClass = kOtherUnit;
+  for (int u = 0x80; u < 0x800; ++u) {
+    if (u >= 0x530 && u < 0x5B0) continue;
+    const fast::Entry e = entryOfUnit(u);
+    if (e.contextual || e.length != 2 || static_cast<unsigned char>(e.bytes[0]) != (0xC0 | (u >> 6)) ||
+        static_cast<unsigned char>(e.bytes[1]) != (0x80 | (u & 0x3F)) ||
+        neighbourClass<UnicodeSource>(u) != kOtherUnit)
+      return nullptr;
+  }
+  static constexpr unsigned char kNothing[1] = {'x'};
+  engine::UnitBuffer units;
+  constexpr int kClasses = 1 << Tables::kClassBits;
+  for (int letter = 0; letter < letters; ++letter)
+    for (int key = 0; key < kClasses * kClasses * kClasses * kClasses; ++key) {
+      fast::Near near(kNothing, 1, 0, 1, letterUnits[letter], kClassSample[(key >> 6) & 7],
+                      kClassSample[(key >> 9) & 7]);
+      near.after1 = kClassSample[(key >> 3) & 7];
+      near.after2 = kClassSample[key & 7];
+      bool far = false;
+      near.farRead = &far;
+      units.clear();
+      Rules(fast::NearCursor(near), units);
+      const fast::Entry e = fast::entryOf(units.view());
+      if (far || e.length > 4) return nullptr;
+      std::uint32_t packed = 0;
+      for (int k = e.length - 1; k >= 0; --k) {
+        if (e.bytes[k] == 0) return nullptr;
+        packed = packed << 8 | static_cast<unsigned char>(e.bytes[k]);
+      }
+      t->context[letter << 12 | key] = packed;
+    }
+  return t;
+}
+
+template <const PlainTable<UnicodeSource>& Plain, auto Rules>
+const fast::RomanUtf8Tables* wideTables() {
+  static const std::unique_ptr<fast::RomanUtf8Tables> tables = compileWide<Plain, Rules>();
+  return tables.get();
+}
+
 // The same from well-formed UTF-8: ASCII and two-byte characters from the table, the characters
 // beyond it copied (a romanisation copies every unit it has no row for), and the rule list over
-// fast::NearCursor at every other position. The walk keeps the last two units it passed.
+// fast::NearCursor at every other position. The walk keeps the last two units it passed. Where
+// the wide kernels run, 64-byte blocks of characters of one and two bytes go through the kernel
+// and the walk takes what it leaves, 64 bytes at a time.
 template <const PlainTable<UnicodeSource>& Plain, auto Rules>
 char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
                char* w, fast::Scratch& s) {
   constexpr std::size_t kSize = PlainTable<UnicodeSource>::kSize;
   static_assert(kSize <= 0x800, "characters of three bytes and more are copied");
   const auto& table = utf8Table<UnicodeSource, Plain>();
-  int before1, before2;
-  {
-    const fast::Utf8Cursor at(d, size, begin);
-    before1 = at.before(1);
-    before2 = at.before(2);
-  }
-  for (std::size_t p = begin; p < end;) {
-    const unsigned b0 = d[p];
-    if (b0 < 0x80) {
-      const fast::Entry& e = table[b0];
-      if (!e.contextual) [[likely]] {
-        w = fast::put(w, e);
-      } else {
-        const fast::Near near(d, size, p, 1, static_cast<int>(b0), before1, before2);
-        w = fast::throughRules<false>([&](UnitBuffer& out) { Rules(fast::NearCursor(near), out); },
-                                      w, s);
+  const fast::RomanUtf8Tables* wide = fast::wideKernels() ? wideTables<Plain, Rules>() : nullptr;
+  std::size_t p = begin;
+  for (;;) {
+    std::size_t stop = end;
+    if (wide != nullptr) {
+      if (end - p >= 64) {
+        const fast::Utf8Cursor at(d, size, p);
+        const fast::WideStep step = fast::romaniseUtf8Wide(
+            d + p, size - p, end - p, w, *wide, neighbourClass<UnicodeSource>(at.before(1)),
+            neighbourClass<UnicodeSource>(at.before(2)));
+        p += step.read;
+        w = step.w;
       }
-      before2 = before1;
-      before1 = static_cast<int>(b0);
-      ++p;
-    } else if (b0 < 0xE0) {
-      const unsigned cp = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
-      if (cp < kSize) {
-        const fast::Entry& e = table[cp];
+      stop = std::min(end, p + 64);
+    }
+    if (p >= end) break;
+    int before1, before2;
+    {
+      const fast::Utf8Cursor at(d, size, p);
+      before1 = at.before(1);
+      before2 = at.before(2);
+    }
+    while (p < stop) {
+      const unsigned b0 = d[p];
+      if (b0 < 0x80) {
+        const fast::Entry& e = table[b0];
         if (!e.contextual) [[likely]] {
           w = fast::put(w, e);
         } else {
-          const fast::Near near(d, size, p, 2, static_cast<int>(cp), before1, before2);
+          const fast::Near near(d, size, p, 1, static_cast<int>(b0), before1, before2);
           w = fast::throughRules<false>(
               [&](UnitBuffer& out) { Rules(fast::NearCursor(near), out); }, w, s);
         }
-      } else {
-        w[0] = static_cast<char>(b0);
-        w[1] = static_cast<char>(d[p + 1]);
-        w += 2;
-      }
-      before2 = before1;
-      before1 = static_cast<int>(cp);
-      p += 2;
-    } else {
-      const fast::Decoded c = fast::decodeAt(d, p);
-      for (std::size_t k = 0; k < c.length; ++k) w[k] = static_cast<char>(d[p + k]);
-      w += c.length;
-      if (c.cp < 0x10000) {
         before2 = before1;
-        before1 = static_cast<int>(c.cp);
+        before1 = static_cast<int>(b0);
+        ++p;
+      } else if (b0 < 0xE0) {
+        const unsigned cp = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
+        if (cp < kSize) {
+          const fast::Entry& e = table[cp];
+          if (!e.contextual) [[likely]] {
+            w = fast::put(w, e);
+          } else {
+            const fast::Near near(d, size, p, 2, static_cast<int>(cp), before1, before2);
+            w = fast::throughRules<false>(
+                [&](UnitBuffer& out) { Rules(fast::NearCursor(near), out); }, w, s);
+          }
+        } else {
+          w[0] = static_cast<char>(b0);
+          w[1] = static_cast<char>(d[p + 1]);
+          w += 2;
+        }
+        before2 = before1;
+        before1 = static_cast<int>(cp);
+        p += 2;
       } else {
-        before2 = fast::highOf(c.cp);
-        before1 = fast::lowOf(c.cp);
+        const fast::Decoded c = fast::decodeAt(d, p);
+        for (std::size_t k = 0; k < c.length; ++k) w[k] = static_cast<char>(d[p + k]);
+        w += c.length;
+        if (c.cp < 0x10000) {
+          before2 = before1;
+          before1 = static_cast<int>(c.cp);
+        } else {
+          before2 = fast::highOf(c.cp);
+          before1 = fast::lowOf(c.cp);
+        }
+        p += c.length;
       }
-      p += c.length;
     }
+    if (p >= end) break;
   }
   return w;
 }
