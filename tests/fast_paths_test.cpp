@@ -221,26 +221,29 @@ TEST(FastPath, OneStrayAnywhereInALongText) {
 
 // The wide kernel romanises a context letter from a table keyed by the classes of its two
 // neighbours on either side. Every character of one and two bytes stands in each of those four
-// places beside each context letter, with the other three places drawn from units of every class
-// and from all such characters: any unit that the rules treat apart from its class gives a
-// different romanisation here.
+// places beside each context letter, with the other three places drawn from units of every class,
+// from all such characters and now and then a longer one: any unit that the rules treat apart from
+// its class gives a different romanisation here.
 TEST(FastPath, EveryNeighbourOfEveryContextLetter) {
   std::mt19937 rng(2049);
   const char16_t letters[] = {0x0535, 0x0565, 0x0548, 0x0578, 0x0552, 0x0582, 0x0587};
   const char16_t samples[] = {u' ', u'\r', u'\n', 0x0582, 0x0552, 0x0561, u'b', 0x0565, 0x0578};
-  const auto other = [&]() -> char16_t {
+  // Characters of three and four bytes are copied and of no class the rules name.
+  const std::u16string longer[] = {u"\u2014", u"\uFEFF", u"\uE14B", u"\u0800", u"😀"};
+  const auto other = [&]() -> std::u16string {
     const auto k = std::uniform_int_distribution<std::size_t>(0, 2 * std::size(samples))(rng);
-    return k < std::size(samples) ? samples[k]
-                                  : static_cast<char16_t>(
-                                        std::uniform_int_distribution<int>(0, 0x7FF)(rng));
+    if (k < std::size(samples)) return std::u16string(1, samples[k]);
+    if (k == std::size(samples)) return longer[k % std::size(longer)];
+    return std::u16string(1, static_cast<char16_t>(
+                                 std::uniform_int_distribution<int>(0, 0x7FF)(rng)));
   };
   std::u16string units;
   for (int u = 0; u < 0x800; ++u)
     for (int place = 0; place < 4; ++place)
       for (const char16_t letter : letters) {
-        char16_t five[5] = {other(), other(), letter, other(), other()};
-        five[place < 2 ? place : place + 1] = static_cast<char16_t>(u);
-        units.append(five, 5);
+        std::u16string five[5] = {other(), other(), std::u16string(1, letter), other(), other()};
+        five[place < 2 ? place : place + 1] = std::u16string(1, static_cast<char16_t>(u));
+        for (const std::u16string& one : five) units += one;
       }
   const std::string input = test::u8(units);
   const bool had = fast::wideKernels();

@@ -174,7 +174,10 @@ struct Near {
   const unsigned char* d;
   std::size_t size, p;
   int unit, before1, before2, after1 = kNoUnit, after2 = kNoUnit;
-  bool* farRead = nullptr;  // set where the rules look farther than two units
+  // Where not null, what the rules read is noted here: kReadBefore1 and the others.
+  unsigned* reads = nullptr;
+  static constexpr unsigned kReadBefore1 = 1, kReadBefore2 = 2, kReadAfter1 = 4, kReadAfter2 = 8,
+                            kReadFarther = 16;
 
   Near(const unsigned char* data, std::size_t n, std::size_t at, std::size_t length, int u,
        int b1, int b2)
@@ -200,17 +203,24 @@ class NearCursor {
   explicit NearCursor(const Near& near) : n_(&near) {}
   int unit() const { return n_->unit; }
   int before(int k = 1) const {
-    return k == 1 ? n_->before1 : k == 2 ? n_->before2 : far().before(k);
+    if (k == 1) return note(Near::kReadBefore1, n_->before1);
+    if (k == 2) return note(Near::kReadBefore2, n_->before2);
+    return note(Near::kReadFarther, far().before(k));
   }
-  int after(int k = 1) const { return k == 1 ? n_->after1 : k == 2 ? n_->after2 : far().after(k); }
-  bool atTextStart() const { return n_->before1 == kNoUnit; }
-  bool atWordStart() const { return endsWord(n_->before1); }
+  int after(int k = 1) const {
+    if (k == 1) return note(Near::kReadAfter1, n_->after1);
+    if (k == 2) return note(Near::kReadAfter2, n_->after2);
+    return note(Near::kReadFarther, far().after(k));
+  }
+  bool atTextStart() const { return before() == kNoUnit; }
+  bool atWordStart() const { return endsWord(before()); }
 
  private:
   const Near* n_;
-  Utf8Cursor far() const {
-    if (n_->farRead != nullptr) *n_->farRead = true;
-    return Utf8Cursor(n_->d, n_->size, n_->p);
+  Utf8Cursor far() const { return Utf8Cursor(n_->d, n_->size, n_->p); }
+  int note(unsigned place, int unit) const {
+    if (n_->reads != nullptr) *n_->reads |= place;
+    return unit;
   }
 };
 

@@ -193,8 +193,8 @@ struct RomanIndexes {
   alignas(64) std::uint8_t previous2[64];  // lane j <- lane j - 2
   alignas(64) std::uint8_t next1[64];      // lane j <- lane j + 1
   alignas(64) std::uint8_t next2[64];      // lane j <- lane j + 2
-  alignas(64) std::uint8_t spread[64];     // lane 4j + k <- character j of the first sixteen,
-                                           // from the first vector for k = 0, 2, the second else
+  alignas(64) std::uint8_t spread[64];     // lane 4j + k <- lane j of the first of two vectors
+                                           // for k = 0, 2, of the second for k = 1, 3
   alignas(64) std::uint8_t repeat[64];     // lane 4j + k <- lane j
   alignas(64) std::uint8_t position[64];   // lane 4j + k: k
 };
@@ -223,12 +223,10 @@ HYCONV_WIDE_TARGET inline __m512i lookUp256(__m512i index, std::uint64_t high,
   return _mm512_mask_blend_epi8(high, low, upper);
 }
 
-// Brings the sixteen bytes of chunk `g` (0..3) of `v` to the low lanes, widened to 32 bits.
-HYCONV_WIDE_TARGET inline __m512i chunkOf(__m512i v, int g) {
-  const __m512i pick = _mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
-                                                         4, 3, 2, 1, 0),
-                                        _mm512_set1_epi32(4 * g));
-  return _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_permutexvar_epi32(pick, v)));
+// A place's digit of context letters' keys: the table is indexed by letter << 3 | class.
+HYCONV_WIDE_TARGET inline __m512i digitOf(const std::uint8_t* table, __m512i row,
+                                          __m512i classes) {
+  return _mm512_permutexvar_epi8(_mm512_or_si512(row, classes), _mm512_load_si512(table));
 }
 
 HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n,
@@ -245,19 +243,23 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
   const __m512i position = _mm512_load_si512(x.position);
   const __m512i low6 = _mm512_set1_epi8(0x3F);
   const __m512i seven = _mm512_set1_epi8(7);
-  const __m512i noLetter = _mm512_set1_epi8(static_cast<char>(0xFF));
-  const __m512i copyLengthClass = _mm512_set1_epi8(static_cast<char>(2 | t.copyClass << 3));
+  const __m512i copied2 = _mm512_set1_epi8(static_cast<char>(2 | t.copyClass << 3));
+  const __m512i copied3 = _mm512_set1_epi8(static_cast<char>(3 | t.copyClass << 3));
+  const bool third = t.longest >= 3, fourth = t.longest >= 4;
   // Lane 63: the class of the unit just before the block, lane 62 the one before it.
   __m512i carry = _mm512_mask_blend_epi8(1ull << 63, _mm512_set1_epi8(static_cast<char>(before2)),
                                          _mm512_set1_epi8(static_cast<char>(before1)));
   char* out = w;
   std::size_t read = 0;
-  while (n - read >= 65 && convert - read >= 64) {
+  while (n - read >= 66 && convert - read >= 64) {
     const __m512i v = _mm512_loadu_si512(p + read);
-    if (_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)))) break;
-    const __m512i next = _mm512_loadu_si512(p + read + 1);  // a lead's last byte in its lane
-    const std::uint64_t lead2 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
-    const std::uint64_t starts = ~_mm512_movepi8_mask(v) | lead2;  // not a continuation byte
+    // Characters of four bytes are two units each: the walk takes them.
+    if (_mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0)))) break;
+    // Each character's further bytes in its lane.
+    const __m512i next = _mm512_loadu_si512(p + read + 1);
+    const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+    const std::uint64_t lead3 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+    const std::uint64_t starts = ~_mm512_movepi8_mask(v) | lead;  // not a continuation byte
     // U+0530..U+05AF: leads D4 (last byte from 0xB0), D5, D6 (last byte below 0xB0).
     const __m512i last6 = _mm512_and_si512(next, low6);
     const std::uint64_t upper = _mm512_cmpge_epu8_mask(last6, _mm512_set1_epi8(0x30));
@@ -270,52 +272,60 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
         _mm512_set1_epi8(static_cast<char>(0xC0)));
     const __m512i index = _mm512_mask_mov_epi8(
         v, inRange, _mm512_add_epi8(_mm512_add_epi8(row, last6), _mm512_set1_epi8(0x50)));
-    // Character order: lane j holds character j of the block.
+    // Character order from here: lane j holds character j of the block.
     const int chars = static_cast<int>(_mm_popcnt_u64(starts));
     const int commit = chars - 2;
-    const std::uint64_t copy = _pext_u64(lead2 & ~inRange, starts);
     const __m512i ci = _mm512_maskz_compress_epi8(starts, index);
     const std::uint64_t high = _mm512_movepi8_mask(ci);
     __m512i o0 = lookUp256(ci, high, t.out[0]);
     __m512i o1 = lookUp256(ci, high, t.out[1]);
-    const __m512i o2 = lookUp256(ci, high, t.out[2]);
-    const __m512i o3 = lookUp256(ci, high, t.out[3]);
-    o0 = _mm512_mask_mov_epi8(o0, copy, _mm512_maskz_compress_epi8(starts, v));
-    o1 = _mm512_mask_mov_epi8(o1, copy, _mm512_maskz_compress_epi8(starts, next));
-    const __m512i lengthClass =
-        _mm512_mask_mov_epi8(lookUp256(ci, high, t.lengthClass), copy, copyLengthClass);
-    const __m512i letter = _mm512_mask_mov_epi8(lookUp256(ci, high, t.letter), copy, noLetter);
-    const __m512i length = _mm512_and_si512(lengthClass, seven);
+    __m512i o2 = third ? lookUp256(ci, high, t.out[2]) : _mm512_setzero_si512();
+    __m512i o3 = fourth ? lookUp256(ci, high, t.out[3]) : _mm512_setzero_si512();
+    __m512i lengthClass = lookUp256(ci, high, t.lengthClass);
+    // Characters beyond the table write themselves: their bytes are their output.
+    if (const std::uint64_t copyLanes = (lead & ~inRange) | lead3) {
+      const std::uint64_t copy = _pext_u64(copyLanes, starts);
+      o0 = _mm512_mask_mov_epi8(o0, copy, _mm512_maskz_compress_epi8(starts, v));
+      o1 = _mm512_mask_mov_epi8(o1, copy, _mm512_maskz_compress_epi8(starts, next));
+      lengthClass = _mm512_mask_mov_epi8(lengthClass, copy, copied2);
+      if (lead3) {
+        const std::uint64_t copy3 = _pext_u64(lead3, starts);
+        o2 = _mm512_mask_mov_epi8(
+            o2, copy3, _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(p + read + 2)));
+        lengthClass = _mm512_mask_mov_epi8(lengthClass, copy3, copied3);
+      }
+    }
     const __m512i cls = _mm512_and_si512(_mm512_srli_epi16(lengthClass, 3), seven);
     const std::uint64_t committed = (1ull << commit) - 1;
-    const std::uint64_t context = _mm512_cmpneq_epi8_mask(letter, noLetter) & committed;
-    __m512i before = _mm512_setzero_si512(), after = _mm512_setzero_si512();
+    // A context letter: the high bit of its row, its number in its first byte.
+    const std::uint64_t context = _mm512_movepi8_mask(lengthClass) & committed;
+    __m512i length = _mm512_and_si512(lengthClass, seven);
     if (context) {
-      const __m512i b1 = _mm512_permutex2var_epi8(cls, previous1, carry);
-      const __m512i b2 = _mm512_permutex2var_epi8(cls, previous2, carry);
-      const __m512i a1 = _mm512_permutexvar_epi8(next1, cls);
-      const __m512i a2 = _mm512_permutexvar_epi8(next2, cls);
-      before = _mm512_or_si512(_mm512_slli_epi16(b2, 3), b1);
-      after = _mm512_or_si512(_mm512_slli_epi16(a1, 3), a2);
+      // The letter's key, from the classes of the two units on either side of it.
+      const __m512i letter = _mm512_and_si512(o0, seven);
+      const __m512i row = _mm512_slli_epi16(letter, 3);
+      const __m512i key = _mm512_add_epi8(
+          _mm512_add_epi8(_mm512_permutexvar_epi8(letter, _mm512_load_si512(t.base)),
+                          digitOf(t.digit[0], row, _mm512_permutex2var_epi8(cls, previous2, carry))),
+          _mm512_add_epi8(
+              _mm512_add_epi8(digitOf(t.digit[1], row, _mm512_permutex2var_epi8(cls, previous1, carry)),
+                              digitOf(t.digit[2], row, _mm512_permutexvar_epi8(next1, cls))),
+              digitOf(t.digit[3], row, _mm512_permutexvar_epi8(next2, cls))));
+      const std::uint64_t keyHigh = _mm512_movepi8_mask(key);
+      o0 = _mm512_mask_mov_epi8(o0, context, lookUp256(key, keyHigh, t.contextOut[0]));
+      o1 = _mm512_mask_mov_epi8(o1, context, lookUp256(key, keyHigh, t.contextOut[1]));
+      if (third) o2 = _mm512_mask_mov_epi8(o2, context, lookUp256(key, keyHigh, t.contextOut[2]));
+      if (fourth) o3 = _mm512_mask_mov_epi8(o3, context, lookUp256(key, keyHigh, t.contextOut[3]));
+      length = _mm512_mask_mov_epi8(length, context, lookUp256(key, keyHigh, t.contextLength));
     }
     for (int g = 0; 16 * g < commit; ++g) {
       const __m512i step = _mm512_set1_epi8(static_cast<char>(16 * g));
       const __m512i pick = _mm512_add_epi8(spread, step);
-      __m512i z = _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu,
-                                         _mm512_permutex2var_epi8(o0, pick, o1),
-                                         _mm512_permutex2var_epi8(o2, pick, o3));
+      __m512i z = _mm512_permutex2var_epi8(o0, pick, o1);
+      if (third || lead3) z = _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu, z,
+                                            _mm512_permutex2var_epi8(o2, pick, o3));
       std::uint64_t keep = _mm512_cmpgt_epu8_mask(
           _mm512_permutexvar_epi8(_mm512_add_epi8(repeat, step), length), position);
-      const auto here = static_cast<__mmask16>(context >> (16 * g));
-      if (here) {
-        const __m512i key = _mm512_or_si512(
-            _mm512_or_si512(_mm512_slli_epi32(chunkOf(letter, g), 12),
-                            _mm512_slli_epi32(chunkOf(before, g), 6)),
-            chunkOf(after, g));
-        z = _mm512_mask_i32gather_epi32(z, here, key, t.context, 4);
-        const std::uint64_t letters = _mm512_movepi8_mask(_mm512_maskz_set1_epi32(here, -1));
-        keep = (keep & ~letters) | (_mm512_test_epi8_mask(z, z) & letters);
-      }
       if (commit - 16 * g < 16) keep &= (1ull << (4 * (commit - 16 * g))) - 1;
       _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, z));
       out += _mm_popcnt_u64(keep);

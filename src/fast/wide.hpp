@@ -54,25 +54,30 @@ std::size_t wellFormedWide(const unsigned char* p, std::size_t n, unsigned char 
 
 // UTF-8 -> a romanisation, compiled from the scheme's tables and rule list (romanise/common.hpp).
 // A character of one or two bytes has an index: ASCII its byte, U+0530..U+05AF 0x80 + (cp -
-// 0x530). The other characters of two bytes write themselves and are of class `copyClass`.
+// 0x530). The other characters below U+10000 write themselves and are of class `copyClass`.
 struct alignas(64) RomanUtf8Tables {
-  static constexpr int kLetters = 8;       // context letters a scheme may have
-  static constexpr int kClassBits = 3;     // classes of neighbours
-  static constexpr int kKeys = kLetters << (4 * kClassBits);
-  std::uint8_t out[4][256];    // by index: the bytes written where no context is needed
-  std::uint8_t lengthClass[256];  // how many of them | the neighbour class << 3
-  std::uint8_t letter[256];       // the context letter's number, or 0xFF
+  static constexpr int kLetters = 8;    // context letters a scheme may have
+  static constexpr int kClassBits = 3;  // classes of neighbours
+  // By index: the bytes written where no context is needed; for a context letter, its number
+  // in out[0].
+  std::uint8_t out[4][256];
+  // How many bytes are written | the neighbour class << 3 | 0x80 for a context letter.
+  std::uint8_t lengthClass[256];
+  // A context letter's key: base[letter] + digit[place][letter << 3 | class] over the four
+  // places (before2, before1, after1, after2); what it writes there, by key.
+  std::uint8_t base[64];
+  std::uint8_t digit[4][64];
+  std::uint8_t contextOut[4][256];
+  std::uint8_t contextLength[256];
   std::uint8_t copyClass;
-  // By letter << 12 | before2 << 9 | before1 << 6 | after1 << 3 | after2 (their classes): the
-  // bytes a context letter writes, packed from the low end; none is NUL.
-  alignas(64) std::uint32_t context[kKeys];
+  int longest;  // the most bytes any character writes
 };
 
 // Converts 64-byte blocks from `p` (the start of a character), `n` bytes readable, while a block
-// holds only characters of one and two bytes and at least 64 bytes of the `convert` are left;
-// the two units before `p` are of classes `before1` and `before2`. A block converts all but its
-// last two characters, which the rules of the others look at. Writes at `w`, which has room for
-// twelve bytes a byte converted and 64 more.
+// holds no character of four bytes and at least 64 bytes of the `convert` are left; the two
+// units before `p` are of classes `before1` and `before2`. A block converts all but its last two
+// characters, which the rules of the others look at. Writes at `w`, which has room for twelve
+// bytes a byte converted and 64 more.
 WideStep romaniseUtf8Wide(const unsigned char* p, std::size_t n, std::size_t convert, char* w,
                           const RomanUtf8Tables& t, unsigned before1, unsigned before2);
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "encoding/armenian.hpp"
 #include "engine/engine.hpp"
@@ -265,24 +266,26 @@ std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
   auto t = std::make_unique<Tables>();
   int letterUnits[Tables::kLetters];
   int letters = 0;
+  t->longest = 0;
   for (int i = 0; i < 256; ++i) {
     const int u = i < 0x80 ? i : 0x530 + (i - 0x80);
     const std::uint8_t cls = neighbourClass<UnicodeSource>(u);
-    t->letter[i] = 0xFF;
-    std::uint8_t length = 0;
     const fast::Entry e = entryOfUnit(u);
+    for (int k = 0; k < 4; ++k) t->out[k][i] = 0;
     if (e.contextual) {
       if (letters == Tables::kLetters) return nullptr;
       letterUnits[letters] = u;
-      t->letter[i] = static_cast<std::uint8_t>(letters++);
+      t->out[0][i] = static_cast<std::uint8_t>(letters++);
+      t->lengthClass[i] = static_cast<std::uint8_t>(0x80 | cls << 3);
     } else {
       if (e.length > 4) return nullptr;
-      length = e.length;
-      for (int k = 0; k < 4; ++k) t->out[k][i] = k < length ? static_cast<std::uint8_t>(e.bytes[k]) : 0;
+      for (int k = 0; k < e.length; ++k) t->out[k][i] = static_cast<std::uint8_t>(e.bytes[k]);
+      t->longest = std::max<int>(t->longest, e.length);
+      t->lengthClass[i] = static_cast<std::uint8_t>(e.length | cls << 3);
     }
-    t->lengthClass[i] = static_cast<std::uint8_t>(length | cls << 3);
   }
-  // The other characters of two bytes must write themselves and be of one class.
+  // The other characters of two bytes must write themselves and be of one class. Those of three
+  // bytes do, as in the walk below, and are of no class the rules name.
   t->copyClass = kOtherUnit;
   for (int u = 0x80; u < 0x800; ++u) {
     if (u >= 0x530 && u < 0x5B0) continue;
@@ -292,28 +295,97 @@ std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
         neighbourClass<UnicodeSource>(u) != kOtherUnit)
       return nullptr;
   }
+  // What each context letter writes beside neighbours of every class. A run of the rules that
+  // reads only some of the four places gives the same wherever the others change: every key
+  // that agrees with it there is filled from that one run.
+  struct Written {
+    std::uint8_t bytes[4] = {};
+    int length = -1;  // -1 until filled
+    bool operator==(const Written&) const = default;
+  };
+  constexpr int kClasses = 1 << Tables::kClassBits;
+  constexpr int kKeys = kClasses * kClasses * kClasses * kClasses;  // before2 before1 after1 after2
+  constexpr unsigned kPlaceRead[4] = {fast::Near::kReadBefore2, fast::Near::kReadBefore1,
+                                      fast::Near::kReadAfter1, fast::Near::kReadAfter2};
+  const auto classIn = [](int key, int place) {
+    return (key >> (Tables::kClassBits * (3 - place))) & (kClasses - 1);
+  };
+  std::vector<Written> written(static_cast<std::size_t>(letters) * kKeys);
   static constexpr unsigned char kNothing[1] = {'x'};
   engine::UnitBuffer units;
-  constexpr int kClasses = 1 << Tables::kClassBits;
-  for (int letter = 0; letter < letters; ++letter)
-    for (int key = 0; key < kClasses * kClasses * kClasses * kClasses; ++key) {
-      fast::Near near(kNothing, 1, 0, 1, letterUnits[letter], kClassSample[(key >> 6) & 7],
-                      kClassSample[(key >> 9) & 7]);
-      near.after1 = kClassSample[(key >> 3) & 7];
-      near.after2 = kClassSample[key & 7];
-      bool far = false;
-      near.farRead = &far;
+  int next = 0;
+  for (int letter = 0; letter < letters; ++letter) {
+    Written* mine = &written[static_cast<std::size_t>(letter * kKeys)];
+    unsigned everRead = 0;
+    for (int key = 0; key < kKeys; ++key) {
+      if (mine[key].length >= 0) continue;
+      fast::Near near(kNothing, 1, 0, 1, letterUnits[letter], kClassSample[classIn(key, 1)],
+                      kClassSample[classIn(key, 0)]);
+      near.after1 = kClassSample[classIn(key, 2)];
+      near.after2 = kClassSample[classIn(key, 3)];
+      unsigned reads = 0;
+      near.reads = &reads;
       units.clear();
       Rules(fast::NearCursor(near), units);
       const fast::Entry e = fast::entryOf(units.view());
-      if (far || e.length > 4) return nullptr;
-      std::uint32_t packed = 0;
-      for (int k = e.length - 1; k >= 0; --k) {
-        if (e.bytes[k] == 0) return nullptr;
-        packed = packed << 8 | static_cast<unsigned char>(e.bytes[k]);
+      if ((reads & fast::Near::kReadFarther) != 0 || e.length > 4) return nullptr;
+      everRead |= reads;
+      Written w;
+      w.length = e.length;
+      for (int k = 0; k < e.length; ++k) w.bytes[k] = static_cast<std::uint8_t>(e.bytes[k]);
+      t->longest = std::max(t->longest, w.length);
+      int from[4], to[4];  // each place: its class where read, every class where not
+      for (int place = 0; place < 4; ++place) {
+        const bool read = (reads & kPlaceRead[place]) != 0;
+        from[place] = read ? classIn(key, place) : 0;
+        to[place] = read ? from[place] : kClasses - 1;
       }
-      t->context[letter << 12 | key] = packed;
+      for (int b2 = from[0]; b2 <= to[0]; ++b2)
+        for (int b1 = from[1]; b1 <= to[1]; ++b1)
+          for (int a1 = from[2]; a1 <= to[2]; ++a1)
+            for (int a2 = from[3]; a2 <= to[3]; ++a2) mine[b2 << 9 | b1 << 6 | a1 << 3 | a2] = w;
     }
+    // A letter tells apart only some classes in each place (YIWN none at all). Numbering those
+    // in a mixed radix, letter by letter, gives every key that matters a number below 256.
+    int digit[4][kClasses];
+    int stride[4];
+    int combinations = 1;
+    for (int place = 0; place < 4; ++place) {
+      const int shift = Tables::kClassBits * (3 - place);
+      const auto sameIn = [&](int c, int d) {
+        for (int rest = 0; rest < kKeys / kClasses; ++rest) {
+          // The other three places, `rest`, with `c` or `d` put in this one.
+          const int low = rest & ((1 << shift) - 1), high = (rest >> shift) << (shift + 3);
+          if (!(mine[high | c << shift | low] == mine[high | d << shift | low])) return false;
+        }
+        return true;
+      };
+      int distinct = 0;
+      for (int c = 0; c < kClasses; ++c) {
+        digit[place][c] = -1;
+        if ((everRead & kPlaceRead[place]) == 0 && c > 0) digit[place][c] = 0;
+        for (int d = 0; d < c && digit[place][c] < 0; ++d)
+          if (sameIn(c, d)) digit[place][c] = digit[place][d];
+        if (digit[place][c] < 0) digit[place][c] = distinct++;
+      }
+      stride[place] = combinations;
+      combinations *= distinct;
+    }
+    if (next + combinations > 256) return nullptr;
+    t->base[letter] = static_cast<std::uint8_t>(next);
+    for (int place = 0; place < 4; ++place)
+      for (int c = 0; c < kClasses; ++c)
+        t->digit[place][letter << 3 | c] =
+            static_cast<std::uint8_t>(digit[place][c] * stride[place]);
+    for (int key = 0; key < kKeys; ++key) {
+      int number = next;
+      for (int place = 0; place < 4; ++place)
+        number += digit[place][classIn(key, place)] * stride[place];
+      for (int k = 0; k < 4; ++k) t->contextOut[k][number] = mine[key].bytes[k];
+      t->contextLength[number] = static_cast<std::uint8_t>(mine[key].length);
+    }
+    next += combinations;
+  }
   return t;
 }
 
@@ -326,7 +398,7 @@ const fast::RomanUtf8Tables* wideTables() {
 // The same from well-formed UTF-8: ASCII and two-byte characters from the table, the characters
 // beyond it copied (a romanisation copies every unit it has no row for), and the rule list over
 // fast::NearCursor at every other position. The walk keeps the last two units it passed. Where
-// the wide kernels run, 64-byte blocks of characters of one and two bytes go through the kernel
+// the wide kernels run, 64-byte blocks without characters of four bytes go through the kernel
 // and the walk takes what it leaves, 64 bytes at a time.
 template <const PlainTable<UnicodeSource>& Plain, auto Rules>
 char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
