@@ -13,7 +13,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using engine::Cursor;
 using engine::UnitBuffer;
 
 // The two forms of the scheme.
@@ -31,12 +30,17 @@ constexpr bool isLatin(int unit, char16_t small) {
   return unit == small || unit == small - (u'a' - u'A');
 }
 
+template <class Cursor>
 bool nextIs(Cursor c, char16_t small) { return isLatin(c.after(), small); }
+template <class Cursor>
 bool previousIs(Cursor c, char16_t small) { return isLatin(c.before(), small); }
+template <class Cursor>
 bool apostropheNext(Cursor c) { return c.after() == u'\''; }
+template <class Cursor>
 bool apostropheTwoAfter(Cursor c) { return c.after(2) == u'\''; }
 
 // "h" is the silent second letter of "zh", "kh", "gh", "ch" and "sh".
+template <class Cursor>
 bool secondOfDigraphWithH(Cursor c) {
   return previousIs(c, u'z') || previousIs(c, u'k') || previousIs(c, u'g') ||
          previousIs(c, u'c') || previousIs(c, u's');
@@ -48,7 +52,7 @@ constexpr char16_t kCommaOut = Target::kIsArmSCII8 ? u'`' : armenian::kComma;
 
 // "E" and "e": ECH, or the start of "ew" (small "e") / "Ev" (capital "E"), or in the mnemonic
 // form of "E-" (EH) and "E<" (ET).
-template <class Target, class Form>
+template <class Target, class Form, class Cursor>
 void readE(Cursor c, bool capital, UnitBuffer& out) {
   if (nextIs(c, u'w')) {
     if (capital) {
@@ -68,7 +72,7 @@ void readE(Cursor c, bool capital, UnitBuffer& out) {
 
 // The signs that may close a mnemonic are copied only where they do not: a hyphen after "O",
 // "R" or "E", a full stop after a hyphen, "<" after "E".
-template <class Form>
+template <class Form, class Cursor>
 bool closesMnemonic(Cursor c) {
   if constexpr (!Form::kMnemonics) return false;
   switch (c.unit()) {
@@ -81,7 +85,7 @@ bool closesMnemonic(Cursor c) {
 
 // Each input unit matches at most one row below, so each writes at most one letter (two units for
 // "U", "u", "Ev" and, in ArmSCII-8, "ew").
-template <class Target, class Form>
+template <class Target, class Form, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const int u = c.unit();
   const bool capital = isCapital(u);
@@ -199,6 +203,30 @@ void ALALCRFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::p
 void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                             engine::UnitBuffer& out) {
   engine::walk<rules<ArmSCII8Target, Mnemonic>>(in, begin, end, out);
+}
+
+char* ALALCToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                          std::size_t end, char* w, fast::Scratch& s) {
+  return reverse::walkBytes<UnicodeTarget>(
+      [](auto c, UnitBuffer& out) { rules<UnicodeTarget, Precomposed, decltype(c)>(c, out); }, d, size, begin, end, w, s);
+}
+
+char* ALALCToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                           std::size_t end, char* w, fast::Scratch& s) {
+  return reverse::walkBytes<ArmSCII8Target>(
+      [](auto c, UnitBuffer& out) { rules<ArmSCII8Target, Precomposed, decltype(c)>(c, out); }, d, size, begin, end, w, s);
+}
+
+char* ALALCRFC1345ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                 std::size_t end, char* w, fast::Scratch& s) {
+  return reverse::walkBytes<UnicodeTarget>(
+      [](auto c, UnitBuffer& out) { rules<UnicodeTarget, Mnemonic, decltype(c)>(c, out); }, d, size, begin, end, w, s);
+}
+
+char* ALALCRFC1345ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                  std::size_t end, char* w, fast::Scratch& s) {
+  return reverse::walkBytes<ArmSCII8Target>(
+      [](auto c, UnitBuffer& out) { rules<ArmSCII8Target, Mnemonic, decltype(c)>(c, out); }, d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

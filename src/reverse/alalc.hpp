@@ -1,7 +1,10 @@
 // The ALA-LC romanisation back to Armenian, with precomposed letters or with RFC 1345 mnemonics.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/engine.hpp"
+#include "fast/bytes.hpp"
 
 namespace hyconv {
 
@@ -13,5 +16,15 @@ void ALALCRFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::p
                            engine::UnitBuffer& out);
 void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                             engine::UnitBuffer& out);
+
+// The same conversions straight from bytes to bytes.
+char* ALALCToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                          std::size_t end, char* w, fast::Scratch& s);
+char* ALALCToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                           std::size_t end, char* w, fast::Scratch& s);
+char* ALALCRFC1345ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                 std::size_t end, char* w, fast::Scratch& s);
+char* ALALCRFC1345ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                  std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv

@@ -16,7 +16,6 @@ namespace hyconv {
 namespace {
 
 using namespace armenian;
-using engine::Cursor;
 using engine::UnitBuffer;
 
 constexpr std::int8_t kNothing = -1;
@@ -125,7 +124,7 @@ constexpr auto kSilentAfter = [] {
 
 bool isW(int unit) { return unit == u'W' || unit == u'w'; }
 
-template <class Target>
+template <class Target, class Cursor>
 void writeLatinLetter(Cursor c, const LatinLetter& l, bool capital, UnitBuffer& out) {
   const int next = c.after(1);
   for (const Marked& m : l.marked) {
@@ -153,7 +152,7 @@ void writeLatinLetter(Cursor c, const LatinLetter& l, bool capital, UnitBuffer& 
   if (l.plain != kNothing) Target::letter(out, static_cast<Letter>(l.plain), capital);
 }
 
-template <class Target>
+template <class Target, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
   if (unit >= kReadable) [[unlikely]] {
@@ -187,6 +186,18 @@ void ISO9985RFC1345ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std:
 void ISO9985RFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                               UnitBuffer& out) {
   engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
+}
+
+char* ISO9985RFC1345ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                   std::size_t end, char* w, fast::Scratch& s) {
+  return reverse::walkBytes<UnicodeTarget>(
+      [](auto c, UnitBuffer& out) { rules<UnicodeTarget, decltype(c)>(c, out); }, d, size, begin, end, w, s);
+}
+
+char* ISO9985RFC1345ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                    std::size_t end, char* w, fast::Scratch& s) {
+  return reverse::walkBytes<ArmSCII8Target>(
+      [](auto c, UnitBuffer& out) { rules<ArmSCII8Target, decltype(c)>(c, out); }, d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

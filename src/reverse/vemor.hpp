@@ -1,7 +1,10 @@
 // The informal ASCII web transliteration ("translit vemor standart") -> Armenian.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/engine.hpp"
+#include "fast/bytes.hpp"
 
 namespace hyconv {
 
@@ -9,5 +12,11 @@ void VemorToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff
                      engine::UnitBuffer& out);
 void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                     engine::UnitBuffer& out);
+
+// The same conversions straight from bytes to bytes.
+char* VemorToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                          std::size_t end, char* w, fast::Scratch& s);
+char* VemorToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                           std::size_t end, char* w, fast::Scratch& s);
 
 }  // namespace hyconv
