@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 
 namespace hyconv::reverse {
 
@@ -43,20 +44,21 @@ struct CaronOfCapitalJ {
   }
 };
 
-// An ASCII unit with only its two neighbours known, for remembering what the rules write between
-// them: a read farther away is noted, and answered with no unit.
-class TrigramCursor {
+// An ASCII unit with only its neighbours up to `kReach` away known, for remembering what the
+// rules write there: a read farther away is noted, and answered with no unit. `units` holds the
+// 2 * kReach + 1 units, the unit itself in the middle.
+template <int kReach>
+class NearbyCursor {
  public:
-  TrigramCursor(int before, int unit, int after, bool* farther)
-      : before_(before), unit_(unit), after_(after), farther_(farther) {}
-  int unit() const { return unit_; }
-  int before(int k = 1) const { return k == 1 ? before_ : far(); }
-  int after(int k = 1) const { return k == 1 ? after_ : far(); }
+  NearbyCursor(const unsigned char* units, bool* farther) : units_(units), farther_(farther) {}
+  int unit() const { return units_[kReach]; }
+  int before(int k = 1) const { return k <= kReach ? units_[kReach - k] : far(); }
+  int after(int k = 1) const { return k <= kReach ? units_[kReach + k] : far(); }
   bool atTextStart() const { return before() == engine::kNoUnit; }
   bool atWordStart() const { return fast::endsWord(before()); }
 
  private:
-  int before_, unit_, after_;
+  const unsigned char* units_;
   bool* farther_;
   int far() const {
     *farther_ = true;
@@ -64,62 +66,130 @@ class TrigramCursor {
   }
 };
 
-// What the rules wrote for an ASCII unit between two ASCII neighbours, where they read no farther:
-// the same three units always write the same there. Kept by the three units in a table of fixed
-// size, each slot holding the last trigram given to it; a slot is one atomic word, so threads may
-// share the table. A word: the bytes written (bits 0-31), their count (32-34), kFarther where the
-// rules read farther (or left a character out), the trigram (40-60), kValid.
-class TrigramMemo {
+// What the rules wrote for an ASCII unit among ASCII neighbours up to `kReach` away, where they
+// read no farther: the same units there always write the same. Kept by those units (a byte each,
+// the farthest before lowest) in a table of fixed size, each slot holding the last key given
+// to it or to the slot beside it; a slot is one atomic word, so threads may share the table. The
+// key, mixed by an odd multiplier, gives its own slot (the top 16 bits) and the tag kept in the
+// word (the rest). A word: the bytes written (bits 0-31), their count (32-34), the tag (from 35),
+// kAway in the slot beside the key's own, kFarther where the rules read farther (or left a
+// character out), kValid.
+template <int kReach>
+class NearbyMemo {
  public:
+  static constexpr int kReachOf = kReach;
+  static constexpr int kKeyBits = 8 * (2 * kReach + 1);
+  static constexpr int kSlotBits = 16;
+  static constexpr int kTagBits = kKeyBits - kSlotBits;
+  static_assert(35 + kTagBits <= 61);
+  using Slots = const std::atomic<std::uint64_t>*;
   static constexpr std::uint64_t kValid = std::uint64_t{1} << 63;
   static constexpr std::uint64_t kFarther = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kAway = std::uint64_t{1} << 61;
 
-  TrigramMemo() : slots_(std::make_unique<std::atomic<std::uint64_t>[]>(kSlots)) {}
+  NearbyMemo() : slots_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t{1} << kSlotBits)) {}
 
-  static std::uint32_t keyOf(unsigned before, unsigned unit, unsigned after) {
-    return before | unit << 7 | after << 14;
-  }
-  // The word kept for `key`, or 0.
-  std::uint64_t find(std::uint32_t key) const {
-    const std::uint64_t e = slots_[slotOf(key)].load(std::memory_order_relaxed);
-    return (e >> 40 & 0x1FFFFF) == key && (e & kValid) != 0 ? e : 0;
-  }
-  // The bytes kept for `key` and their count, where the rules read no farther; else false.
-  bool written(std::uint32_t key, std::uint32_t& bytes, unsigned& count) const {
-    const std::uint64_t e = slots_[slotOf(key)].load(std::memory_order_relaxed);
-    constexpr std::uint64_t kTagged = kValid | kFarther | std::uint64_t{0x1FFFFF} << 40;
-    if ((e & kTagged) != (kValid | std::uint64_t{key} << 40)) return false;
+  // The key of the 2 * kReach + 1 units: their bytes, the first lowest.
+  static std::uint64_t keyOf(std::uint64_t bytes) { return bytes & kKeyMask; }
+
+  // The bytes kept for `key` and their count, where the rules read no farther.
+  Slots slots() const { return slots_.get(); }
+  static bool written(Slots slots_, std::uint64_t key, std::uint32_t& bytes, unsigned& count) {
+    const Place at = placeOf(key);
+    constexpr std::uint64_t kTagged = kValid | kFarther | kAway | kTagMask << 35;
+    const std::uint64_t want = kValid | at.tag << 35;
+    std::uint64_t e = slots_[at.slot].load(std::memory_order_relaxed);
+    if ((e & kTagged) != want) {
+      e = slots_[at.slot ^ 1].load(std::memory_order_relaxed);
+      if ((e & kTagged) != (want | kAway)) return false;
+    }
     bytes = static_cast<std::uint32_t>(e);
     count = static_cast<unsigned>(e >> 32 & 7);
     return true;
   }
-  std::uint64_t keep(std::uint32_t key, std::uint64_t word) {
-    word |= kValid | std::uint64_t{key} << 40;
-    slots_[slotOf(key)].store(word, std::memory_order_relaxed);
+  // The word kept for `key`, or 0.
+  std::uint64_t find(std::uint64_t key) const {
+    const Place at = placeOf(key);
+    constexpr std::uint64_t kTagged = kValid | kAway | kTagMask << 35;
+    const std::uint64_t want = kValid | at.tag << 35;
+    if (const std::uint64_t e = slots_[at.slot].load(std::memory_order_relaxed);
+        (e & kTagged) == want)
+      return e;
+    if (const std::uint64_t e = slots_[at.slot ^ 1].load(std::memory_order_relaxed);
+        (e & kTagged) == (want | kAway))
+      return e;
+    return 0;
+  }
+  // Kept in the key's own slot, or in the slot beside it (marked kAway) where its own holds
+  // another key and that one holds none.
+  std::uint64_t keep(std::uint64_t key, std::uint64_t word) {
+    const Place at = placeOf(key);
+    word |= kValid | at.tag << 35;
+    if ((slots_[at.slot].load(std::memory_order_relaxed) & kValid) != 0 &&
+        (slots_[at.slot ^ 1].load(std::memory_order_relaxed) & kValid) == 0) {
+      slots_[at.slot ^ 1].store(word | kAway, std::memory_order_relaxed);
+    } else {
+      slots_[at.slot].store(word, std::memory_order_relaxed);
+    }
     return word;
   }
 
  private:
-  static constexpr std::size_t kSlots = std::size_t{1} << 16;
-  static std::size_t slotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> 16; }
+  static constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << kKeyBits) - 1;
+  static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
+  struct Place {
+    std::size_t slot;
+    std::uint64_t tag;
+  };
+  // An odd multiplier is a bijection of the keys: slot and tag together tell the key.
+  static Place placeOf(std::uint64_t key) {
+    const std::uint64_t mixed = (key * 0x9E3779B97F4A7C15u) & kKeyMask;
+    return {static_cast<std::size_t>(mixed >> kTagBits), mixed & kTagMask};
+  }
   std::unique_ptr<std::atomic<std::uint64_t>[]> slots_;
 };
+
+// Writes what the memos keep for the units from `p` (at least 2) on, while each unit and its
+// neighbours one away, or else two, are ASCII and a memo holds them; returns where it stopped.
+// Its own function, so that the writing position stays in a register.
+struct Recalled {
+  std::size_t p;
+  char* w;
+};
+[[gnu::noinline]] inline Recalled recallRun(NearbyMemo<1>::Slots near, NearbyMemo<2>::Slots nearer,
+                          const unsigned char* d, std::size_t size, std::size_t p,
+                          std::size_t end, char* w) {
+  for (std::uint32_t bytes; p < end && p + 6 <= size; ++p) {
+    std::uint64_t five;
+    std::memcpy(&five, d + p - 2, 8);
+    unsigned count;
+    if ((five & 0x80808000u) != 0 ||
+        !NearbyMemo<1>::written(near, NearbyMemo<1>::keyOf(five >> 8), bytes, count)) {
+      if ((five & 0x8080808080u) != 0 ||
+          !NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count))
+        break;
+    }
+    std::memcpy(w, &bytes, 4);
+    w += count;
+  }
+  return {p, w};
+}
 
 // The walk of a reverse transliteration straight from UTF-8 to the target's bytes. `Rules` runs
 // the scheme's rule list over any cursor. A unit for which the rule list reads no neighbour writes
 // the same wherever it stands: what it writes is compiled into a table, found by running the rule
-// list on the unit alone (over fast::RecordingCursor). An ASCII unit between ASCII neighbours
-// writes what the trigram memo kept, or what the rule list writes there, kept for next time where
-// it read no farther. Every other position runs the rule list, both halves of a character beyond
-// the BMP included: where the units the rules may read are all ASCII, one unit a byte, over
-// fast::ByteCursor, elsewhere over fast::Utf8Cursor.
+// list on the unit alone (over fast::RecordingCursor). An ASCII unit among ASCII neighbours writes
+// what a memo kept for it and its neighbours, one away or else two; or what the rule list writes
+// there, kept for next time where it read no farther. Every other position runs the rule list,
+// both halves of a character beyond the BMP included: where the units the rules may read are all
+// ASCII, one unit a byte, over fast::ByteCursor, elsewhere over fast::Utf8Cursor.
 template <class Target, class Rules>
 char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size_t begin,
                 std::size_t end, char* w, fast::Scratch& s) {
   // Every unit of one or two UTF-8 bytes up to the end of Latin Extended-B.
   constexpr std::size_t kTableSize = 0x250;
   using Table = std::array<fast::Entry, kTableSize>;
-  // The units a rule list writes, as the target's bytes: four at most, or false.
+  // The units a rule list writes, as the target's bytes.
   const auto bytesOf = [](std::u16string_view units, fast::Entry& e) {
     if constexpr (Target::kIsArmSCII8) {
       for (const char16_t unit : units) e.bytes[e.length++] = static_cast<char>(unit);
@@ -139,54 +209,52 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     }
     return t;
   }();
-  static TrigramMemo memo;
-  const auto learn = [&](unsigned before, unsigned unit, unsigned after) {
+  static NearbyMemo<1> near;
+  static NearbyMemo<2> nearer;
+  // What the memo for `kReach` keeps for the units at `p` - kReach.., run through the rules if
+  // it has nothing.
+  engine::UnitBuffer learning;
+  const auto recall = [&](auto& memo, const unsigned char* units) {
+    constexpr int kReach = std::remove_reference_t<decltype(memo)>::kReachOf;
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, units, 2 * kReach + 1);
+    const std::uint64_t key = memo.keyOf(bytes);
+    if (const std::uint64_t word = memo.find(key)) return word;
     bool farther = false;
-    engine::UnitBuffer units;
-    rules(TrigramCursor(static_cast<int>(before), static_cast<int>(unit),
-                        static_cast<int>(after), &farther),
-          units);
+    learning.clear();
+    rules(NearbyCursor<kReach>(units, &farther), learning);
+    const bool leftOut = learning.takeLeftOut() != 0;
     fast::Entry e;
-    if (!farther && units.leftOut() == 0 && units.view().size() <= 4) bytesOf(units.view(), e);
-    if (farther || units.leftOut() != 0 || e.contextual || e.length > 4)
-      return memo.keep(TrigramMemo::keyOf(before, unit, after), TrigramMemo::kFarther);
-    std::uint32_t bytes = 0;
-    std::memcpy(&bytes, e.bytes, 4);
-    return memo.keep(TrigramMemo::keyOf(before, unit, after),
-                     bytes | std::uint64_t{e.length} << 32);
+    if (!farther && !leftOut && learning.view().size() <= 4) bytesOf(learning.view(), e);
+    if (farther || leftOut || e.contextual || e.length > 4)
+      return memo.keep(key, memo.kFarther);
+    std::uint32_t written = 0;
+    std::memcpy(&written, e.bytes, 4);
+    return memo.keep(key, written | std::uint64_t{e.length} << 32);
   };
   std::size_t p = begin;
   while (p < end) {
-    // Through the memo while each unit and its neighbours are ASCII and it holds their trigram.
-    if (p >= 1) {
-      for (std::uint32_t bytes; p < end && p + 3 <= size; ++p) {
-        std::uint32_t three;
-        std::memcpy(&three, d + p - 1, 4);
-        if ((three & 0x808080u) != 0) break;
-        unsigned count;
-        if (!memo.written(TrigramMemo::keyOf(three & 0x7F, three >> 8 & 0x7F, three >> 16 & 0x7F),
-                          bytes, count))
-          break;
-        std::memcpy(w, &bytes, 4);
-        w += count;
-      }
+    // Through the memos while each unit and its neighbours are ASCII and they hold its key.
+    if (p >= 2) {
+      const Recalled r = recallRun(near.slots(), nearer.slots(), d, size, p, end, w);
+      p = r.p;
+      w = r.w;
       if (p >= end) break;
     }
     const unsigned b0 = d[p];
     std::size_t n = 1;
     if (b0 < 0x80) {
-      if (p >= 1 && p + 1 < size) {
-        const unsigned before = d[p - 1], after = d[p + 1];
-        if (((before | after) & 0x80) == 0) {
-          std::uint64_t word = memo.find(TrigramMemo::keyOf(before, b0, after));
-          if (word == 0) word = learn(before, b0, after);
-          if ((word & TrigramMemo::kFarther) == 0) {  // the memo takes it from here
-            const auto bytes = static_cast<std::uint32_t>(word);
-            std::memcpy(w, &bytes, 4);
-            w += word >> 32 & 7;
-            ++p;
-            continue;
-          }
+      if (p >= 1 && p + 1 < size && ((d[p - 1] | d[p + 1]) & 0x80) == 0) {
+        std::uint64_t word = recall(near, d + p - 1);
+        if ((word & near.kFarther) != 0 && p >= 2 && p + 2 < size &&
+            ((d[p - 2] | d[p + 2]) & 0x80) == 0)
+          word = recall(nearer, d + p - 2);
+        if ((word & near.kFarther) == 0) {
+          const auto bytes = static_cast<std::uint32_t>(word);
+          std::memcpy(w, &bytes, 4);
+          w += word >> 32 & 7;
+          ++p;
+          continue;
         }
       }
       if (const fast::Entry& e = table[b0]; !e.contextual) {
