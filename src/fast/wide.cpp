@@ -3,7 +3,10 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
+
+#include "fast/nearby_memo.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define HYCONV_WIDE_KERNELS 1
@@ -340,6 +343,75 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
   return {read, out};
 }
 
+
+// Looks each lane of `index` (below 128) up in two 64-byte rows at `table`.
+HYCONV_WIDE_TARGET inline __m512i lookUp(__m512i index, const std::uint8_t* table) {
+  return _mm512_permutex2var_epi8(_mm512_load_si512(table), index, _mm512_load_si512(table + 64));
+}
+
+HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, std::size_t p,
+                                      std::size_t end, char* w, const ReverseWideTables& t,
+                                      const std::atomic<std::uint64_t>* near,
+                                      const std::atomic<std::uint64_t>* nearer) {
+  const RomanIndexes& x = kRomanIndexes;
+  const __m512i spread = _mm512_load_si512(x.spread);
+  const __m512i repeat = _mm512_load_si512(x.repeat);
+  const __m512i position = _mm512_load_si512(x.position);
+  const __m512i seven = _mm512_set1_epi8(7);
+  alignas(64) std::uint32_t patch[64];
+  alignas(64) std::uint8_t patchLength[64];
+  char* out = w;
+  const std::size_t start = p;
+  // Each block with the two bytes either side of it, all ASCII.
+  while (p + 66 <= size && end - p >= 64) {
+    const __m512i v = _mm512_loadu_si512(d + p);
+    if (_mm512_movepi8_mask(_mm512_or_si512(_mm512_loadu_si512(d + p - 2),
+                                            _mm512_loadu_si512(d + p + 2))) |
+        _mm512_movepi8_mask(v))
+      break;
+    __m512i o0 = lookUp(v, t.out[0]), o1 = lookUp(v, t.out[1]);
+    __m512i o2 = lookUp(v, t.out[2]), o3 = lookUp(v, t.out[3]);
+    const __m512i lengthFlag = lookUp(v, t.length);
+    // The units whose neighbours count, from the memos; the block ends before the first that
+    // neither holds.
+    std::uint64_t context = _mm512_movepi8_mask(lengthFlag);
+    int commit = 64;
+    for (std::uint64_t left = context; left != 0; left &= left - 1) {
+      const int j = __builtin_ctzll(left);
+      std::uint64_t five;
+      std::memcpy(&five, d + p + j - 2, 8);
+      std::uint32_t bytes;
+      unsigned count;
+      if (!NearbyMemo<1>::written(near, NearbyMemo<1>::keyOf(five >> 8), bytes, count) &&
+          !NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) {
+        commit = j;
+        break;
+      }
+      patch[j] = bytes;
+      patchLength[j] = static_cast<std::uint8_t>(count);
+    }
+    if (commit < 64) context &= (std::uint64_t{1} << commit) - 1;
+    const __m512i length = _mm512_mask_loadu_epi8(_mm512_and_si512(lengthFlag, seven), context,
+                                                  patchLength);
+    for (int g = 0; 16 * g < commit; ++g) {
+      const __m512i step = _mm512_set1_epi8(static_cast<char>(16 * g));
+      const __m512i pick = _mm512_add_epi8(spread, step);
+      __m512i z = _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu,
+                                         _mm512_permutex2var_epi8(o0, pick, o1),
+                                         _mm512_permutex2var_epi8(o2, pick, o3));
+      z = _mm512_mask_loadu_epi32(z, static_cast<__mmask16>(context >> (16 * g)), patch + 16 * g);
+      std::uint64_t keep = _mm512_cmpgt_epu8_mask(
+          _mm512_permutexvar_epi8(_mm512_add_epi8(repeat, step), length), position);
+      if (commit - 16 * g < 16) keep &= (std::uint64_t{1} << (4 * (commit - 16 * g))) - 1;
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, z));
+      out += _mm_popcnt_u64(keep);
+    }
+    p += static_cast<std::size_t>(commit);
+    if (commit < 64) break;
+  }
+  return {p - start, out};
+}
+
 }  // namespace
 
 bool wideKernels() { return on().load(std::memory_order_relaxed); }
@@ -364,6 +436,12 @@ WideStep romaniseUtf8Wide(const unsigned char* p, std::size_t n, std::size_t con
   return wideKernels() ? romaniseUtf8On(p, n, convert, w, t, before1, before2) : WideStep{0, w};
 }
 
+WideStep reverseWide(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
+                     char* w, const ReverseWideTables& t, const std::atomic<std::uint64_t>* near,
+                     const std::atomic<std::uint64_t>* nearer) {
+  return wideKernels() ? reverseOn(d, size, p, end, w, t, near, nearer) : WideStep{0, w};
+}
+
 WideStep utf16ToUtf8Wide(const char16_t* p, std::size_t n, char* w) {
   return wideKernels() ? utf16ToUtf8On(p, n, w) : WideStep{0, w};
 }
@@ -374,6 +452,11 @@ bool wideKernels() { return false; }
 WideStep utf16ToUtf8Wide(const char16_t*, std::size_t, char* w) { return {0, w}; }
 WideStep romaniseUtf8Wide(const unsigned char*, std::size_t, std::size_t, char* w,
                           const RomanUtf8Tables&, unsigned, unsigned) {
+  return {0, w};
+}
+WideStep reverseWide(const unsigned char*, std::size_t, std::size_t, std::size_t, char* w,
+                     const ReverseWideTables&, const std::atomic<std::uint64_t>*,
+                     const std::atomic<std::uint64_t>*) {
   return {0, w};
 }
 std::size_t wellFormedWide(const unsigned char*, std::size_t, unsigned char) { return 0; }

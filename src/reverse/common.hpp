@@ -4,7 +4,10 @@
 #include "encoding/armenian.hpp"
 #include "engine/engine.hpp"
 #include "fast/bytes.hpp"
+#include "fast/nearby_memo.hpp"
+#include "fast/wide.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -66,89 +69,6 @@ class NearbyCursor {
   }
 };
 
-// What the rules wrote for an ASCII unit among ASCII neighbours up to `kReach` away, where they
-// read no farther: the same units there always write the same. Kept by those units (a byte each,
-// the farthest before lowest) in a table of fixed size, each slot holding the last key given
-// to it or to the slot beside it; a slot is one atomic word, so threads may share the table. The
-// key, mixed by an odd multiplier, gives its own slot (the top 16 bits) and the tag kept in the
-// word (the rest). A word: the bytes written (bits 0-31), their count (32-34), the tag (from 35),
-// kAway in the slot beside the key's own, kFarther where the rules read farther (or left a
-// character out), kValid.
-template <int kReach>
-class NearbyMemo {
- public:
-  static constexpr int kReachOf = kReach;
-  static constexpr int kKeyBits = 8 * (2 * kReach + 1);
-  static constexpr int kSlotBits = 16;
-  static constexpr int kTagBits = kKeyBits - kSlotBits;
-  static_assert(35 + kTagBits <= 61);
-  using Slots = const std::atomic<std::uint64_t>*;
-  static constexpr std::uint64_t kValid = std::uint64_t{1} << 63;
-  static constexpr std::uint64_t kFarther = std::uint64_t{1} << 62;
-  static constexpr std::uint64_t kAway = std::uint64_t{1} << 61;
-
-  NearbyMemo() : slots_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t{1} << kSlotBits)) {}
-
-  // The key of the 2 * kReach + 1 units: their bytes, the first lowest.
-  static std::uint64_t keyOf(std::uint64_t bytes) { return bytes & kKeyMask; }
-
-  // The bytes kept for `key` and their count, where the rules read no farther.
-  Slots slots() const { return slots_.get(); }
-  static bool written(Slots slots_, std::uint64_t key, std::uint32_t& bytes, unsigned& count) {
-    const Place at = placeOf(key);
-    constexpr std::uint64_t kTagged = kValid | kFarther | kAway | kTagMask << 35;
-    const std::uint64_t want = kValid | at.tag << 35;
-    std::uint64_t e = slots_[at.slot].load(std::memory_order_relaxed);
-    if ((e & kTagged) != want) {
-      e = slots_[at.slot ^ 1].load(std::memory_order_relaxed);
-      if ((e & kTagged) != (want | kAway)) return false;
-    }
-    bytes = static_cast<std::uint32_t>(e);
-    count = static_cast<unsigned>(e >> 32 & 7);
-    return true;
-  }
-  // The word kept for `key`, or 0.
-  std::uint64_t find(std::uint64_t key) const {
-    const Place at = placeOf(key);
-    constexpr std::uint64_t kTagged = kValid | kAway | kTagMask << 35;
-    const std::uint64_t want = kValid | at.tag << 35;
-    if (const std::uint64_t e = slots_[at.slot].load(std::memory_order_relaxed);
-        (e & kTagged) == want)
-      return e;
-    if (const std::uint64_t e = slots_[at.slot ^ 1].load(std::memory_order_relaxed);
-        (e & kTagged) == (want | kAway))
-      return e;
-    return 0;
-  }
-  // Kept in the key's own slot, or in the slot beside it (marked kAway) where its own holds
-  // another key and that one holds none.
-  std::uint64_t keep(std::uint64_t key, std::uint64_t word) {
-    const Place at = placeOf(key);
-    word |= kValid | at.tag << 35;
-    if ((slots_[at.slot].load(std::memory_order_relaxed) & kValid) != 0 &&
-        (slots_[at.slot ^ 1].load(std::memory_order_relaxed) & kValid) == 0) {
-      slots_[at.slot ^ 1].store(word | kAway, std::memory_order_relaxed);
-    } else {
-      slots_[at.slot].store(word, std::memory_order_relaxed);
-    }
-    return word;
-  }
-
- private:
-  static constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << kKeyBits) - 1;
-  static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
-  struct Place {
-    std::size_t slot;
-    std::uint64_t tag;
-  };
-  // An odd multiplier is a bijection of the keys: slot and tag together tell the key.
-  static Place placeOf(std::uint64_t key) {
-    const std::uint64_t mixed = (key * 0x9E3779B97F4A7C15u) & kKeyMask;
-    return {static_cast<std::size_t>(mixed >> kTagBits), mixed & kTagMask};
-  }
-  std::unique_ptr<std::atomic<std::uint64_t>[]> slots_;
-};
-
 // Writes what the memos keep for the units from `p` (at least 2) on, while each unit and its
 // neighbours one away, or else two, are ASCII and a memo holds them; returns where it stopped.
 // Its own function, so that the writing position stays in a register.
@@ -156,7 +76,7 @@ struct Recalled {
   std::size_t p;
   char* w;
 };
-[[gnu::noinline]] inline Recalled recallRun(NearbyMemo<1>::Slots near, NearbyMemo<2>::Slots nearer,
+[[gnu::noinline]] inline Recalled recallRun(fast::NearbyMemo<1>::Slots near, fast::NearbyMemo<2>::Slots nearer,
                           const unsigned char* d, std::size_t size, std::size_t p,
                           std::size_t end, char* w) {
   for (std::uint32_t bytes; p < end && p + 6 <= size; ++p) {
@@ -164,9 +84,9 @@ struct Recalled {
     std::memcpy(&five, d + p - 2, 8);
     unsigned count;
     if ((five & 0x80808000u) != 0 ||
-        !NearbyMemo<1>::written(near, NearbyMemo<1>::keyOf(five >> 8), bytes, count)) {
+        !fast::NearbyMemo<1>::written(near, fast::NearbyMemo<1>::keyOf(five >> 8), bytes, count)) {
       if ((five & 0x8080808080u) != 0 ||
-          !NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count))
+          !fast::NearbyMemo<2>::written(nearer, fast::NearbyMemo<2>::keyOf(five), bytes, count))
         break;
     }
     std::memcpy(w, &bytes, 4);
@@ -209,8 +129,19 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     }
     return t;
   }();
-  static NearbyMemo<1> near;
-  static NearbyMemo<2> nearer;
+  static fast::NearbyMemo<1> near;
+  static fast::NearbyMemo<2> nearer;
+  // The wide kernel's table: ASCII units whose rules read no neighbour, four bytes at most.
+  static const fast::ReverseWideTables wideTables = [] {
+    fast::ReverseWideTables t{};
+    for (std::size_t u = 0; u < 128; ++u) {
+      const fast::Entry& e = table[u];
+      t.length[u] = e.contextual || e.length > 4 ? 0x80 : e.length;
+      for (int k = 0; k < 4; ++k) t.out[k][u] = t.length[u] > k ? static_cast<std::uint8_t>(e.bytes[k]) : 0;
+    }
+    return t;
+  }();
+  const bool wide = fast::wideKernels();
   // What the memo for `kReach` keeps for the units at `p` - kReach.., run through the rules if
   // it has nothing.
   engine::UnitBuffer learning;
@@ -234,9 +165,18 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   };
   std::size_t p = begin;
   while (p < end) {
-    // Through the memos while each unit and its neighbours are ASCII and they hold its key.
+    // Through the memos while each unit and its neighbours are ASCII and they hold its key: 64
+    // bytes at a time in the wide kernel, else a unit at a time for 64 bytes before it is tried
+    // again.
     if (p >= 2) {
-      const Recalled r = recallRun(near.slots(), nearer.slots(), d, size, p, end, w);
+      if (wide) {
+        const fast::WideStep step =
+            fast::reverseWide(d, size, p, end, w, wideTables, near.slots(), nearer.slots());
+        p += step.read;
+        w = step.w;
+      }
+      const std::size_t stop = wide ? std::min(end, p + 64) : end;
+      const Recalled r = recallRun(near.slots(), nearer.slots(), d, size, p, stop, w);
       p = r.p;
       w = r.w;
       if (p >= end) break;

@@ -1,0 +1,97 @@
+// What a reverse transliteration's rules wrote for an ASCII unit among ASCII neighbours, kept
+// for the next time the same units stand together (see reverse/common.hpp).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace hyconv::fast {
+
+// What the rules wrote for an ASCII unit among ASCII neighbours up to `kReach` away, where they
+// read no farther: the same units there always write the same. Kept by those units (a byte each,
+// the farthest before lowest) in a table of fixed size, each slot holding the last key given
+// to it or to the slot beside it; a slot is one atomic word, so threads may share the table. The
+// key, mixed by an odd multiplier, gives its own slot (the top 16 bits) and the tag kept in the
+// word (the rest). A word: the bytes written (bits 0-31), their count (32-34), the tag (from 35),
+// kAway in the slot beside the key's own, kFarther where the rules read farther (or left a
+// character out), kValid.
+template <int kReach>
+class NearbyMemo {
+ public:
+  static constexpr int kReachOf = kReach;
+  static constexpr int kKeyBits = 8 * (2 * kReach + 1);
+  static constexpr int kSlotBits = 16;
+  static constexpr int kTagBits = kKeyBits - kSlotBits;
+  static_assert(35 + kTagBits <= 61);
+  using Slots = const std::atomic<std::uint64_t>*;
+  static constexpr std::uint64_t kValid = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kFarther = std::uint64_t{1} << 62;
+  static constexpr std::uint64_t kAway = std::uint64_t{1} << 61;
+
+  NearbyMemo() : slots_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t{1} << kSlotBits)) {}
+
+  // The key of the 2 * kReach + 1 units: their bytes, the first lowest.
+  static std::uint64_t keyOf(std::uint64_t bytes) { return bytes & kKeyMask; }
+
+  // The bytes kept for `key` and their count, where the rules read no farther.
+  Slots slots() const { return slots_.get(); }
+  static bool written(Slots slots_, std::uint64_t key, std::uint32_t& bytes, unsigned& count) {
+    const Place at = placeOf(key);
+    constexpr std::uint64_t kTagged = kValid | kFarther | kAway | kTagMask << 35;
+    const std::uint64_t want = kValid | at.tag << 35;
+    std::uint64_t e = slots_[at.slot].load(std::memory_order_relaxed);
+    if ((e & kTagged) != want) {
+      e = slots_[at.slot ^ 1].load(std::memory_order_relaxed);
+      if ((e & kTagged) != (want | kAway)) return false;
+    }
+    bytes = static_cast<std::uint32_t>(e);
+    count = static_cast<unsigned>(e >> 32 & 7);
+    return true;
+  }
+  // The word kept for `key`, or 0.
+  std::uint64_t find(std::uint64_t key) const {
+    const Place at = placeOf(key);
+    constexpr std::uint64_t kTagged = kValid | kAway | kTagMask << 35;
+    const std::uint64_t want = kValid | at.tag << 35;
+    if (const std::uint64_t e = slots_[at.slot].load(std::memory_order_relaxed);
+        (e & kTagged) == want)
+      return e;
+    if (const std::uint64_t e = slots_[at.slot ^ 1].load(std::memory_order_relaxed);
+        (e & kTagged) == (want | kAway))
+      return e;
+    return 0;
+  }
+  // Kept in the key's own slot, or in the slot beside it (marked kAway) where its own holds
+  // another key and that one holds none.
+  std::uint64_t keep(std::uint64_t key, std::uint64_t word) {
+    const Place at = placeOf(key);
+    word |= kValid | at.tag << 35;
+    if ((slots_[at.slot].load(std::memory_order_relaxed) & kValid) != 0 &&
+        (slots_[at.slot ^ 1].load(std::memory_order_relaxed) & kValid) == 0) {
+      slots_[at.slot ^ 1].store(word | kAway, std::memory_order_relaxed);
+    } else {
+      slots_[at.slot].store(word, std::memory_order_relaxed);
+    }
+    return word;
+  }
+
+  static constexpr std::uint64_t kKeyMask = (std::uint64_t{1} << kKeyBits) - 1;
+  static constexpr std::uint64_t kTagMask = (std::uint64_t{1} << kTagBits) - 1;
+  // An odd multiplier is a bijection of the keys: slot and tag together tell the key.
+  static constexpr std::uint64_t kMixer = 0x9E3779B97F4A7C15u;
+
+ private:
+  struct Place {
+    std::size_t slot;
+    std::uint64_t tag;
+  };
+  static Place placeOf(std::uint64_t key) {
+    const std::uint64_t mixed = (key * kMixer) & kKeyMask;
+    return {static_cast<std::size_t>(mixed >> kTagBits), mixed & kTagMask};
+  }
+  std::unique_ptr<std::atomic<std::uint64_t>[]> slots_;
+};
+
+}  // namespace hyconv::fast
