@@ -60,7 +60,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
   while (i < n) {
     i += wellFormedWide(d + i, n - i, lastWideLead);
     // What the wide kernel does not read, a character at a time for a while.
-    for (const std::size_t until = std::min(n, i + 64); i < until;) {
+    for (const std::size_t until = std::min(n, i + 16); i < until;) {
       const unsigned b0 = d[i];
       if (b0 < 0x80) {
         i = skipAscii(d, i + 1, n);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace hyconv::fast {
 
@@ -92,6 +93,68 @@ class NearbyMemo {
     return {static_cast<std::size_t>(mixed >> kTagBits), mixed & kTagMask};
   }
   std::unique_ptr<std::atomic<std::uint64_t>[]> slots_;
+};
+
+}  // namespace hyconv::fast
+
+namespace hyconv::fast {
+
+// What the rules wrote for an ASCII unit between two ASCII neighbours, where they read no farther,
+// found by the three units themselves: a table of 2^21 numbers, one for every three ASCII units
+// (seven bits each), naming what they wrote in a list of the distinct outputs. The numbers are
+// 16 bits, so the table is 4 MiB, of which a text touches the few places its trigrams name; where
+// the system allows, it is asked for in large pages, so that those places share few of them.
+// Threads may share the table: each number is read and written whole.
+class TrigramTable {
+ public:
+  static constexpr std::uint16_t kUnknown = 0, kFartherNumber = 1;
+  static constexpr std::size_t kOutputs = 4096;
+
+  TrigramTable();
+  ~TrigramTable();
+  TrigramTable(const TrigramTable&) = delete;
+  TrigramTable& operator=(const TrigramTable&) = delete;
+
+  // The key of three units: their bytes, the first lowest.
+  static std::uint32_t keyOf(std::uint64_t threeBytes) {
+    return static_cast<std::uint32_t>((threeBytes & 0x7F) | (threeBytes >> 1 & 0x3F80) |
+                                      (threeBytes >> 2 & 0x1FC000));
+  }
+  // The number kept for `key`: kUnknown, kFartherNumber, or one that `output` gives.
+  std::uint16_t number(std::uint32_t key) const {
+    return std::atomic_ref<std::uint16_t>(numbers_[key]).load(std::memory_order_acquire);
+  }
+  // The bytes written (bits 0-31) and their count (32-34), for a number beyond kFartherNumber.
+  std::uint64_t output(std::uint16_t n) const {
+    return std::atomic_ref<std::uint64_t>(outputs_[n]).load(std::memory_order_relaxed);
+  }
+  // Keeps what the unit wrote there (bytes | count << 32), or that the rules read farther;
+  // returns the number kept.
+  std::uint16_t keep(std::uint32_t key, bool farther, std::uint64_t written);
+
+  // The same as words of NearbyMemo: 0 where nothing is kept, else kValid with the bytes and
+  // their count, or with kFarther.
+  static constexpr int kReachOf = 1;
+  static constexpr std::uint64_t kValid = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kFarther = std::uint64_t{1} << 62;
+  std::uint64_t find(std::uint32_t key) const {
+    const std::uint16_t n = number(key);
+    return n == kUnknown ? 0 : kValid | (n == kFartherNumber ? kFarther : output(n));
+  }
+  std::uint64_t keep(std::uint32_t key, std::uint64_t word) {
+    const bool farther = (word & kFarther) != 0;
+    const std::uint16_t n = keep(key, farther, farther ? 0 : word & 0x7FFFFFFFFFu);
+    return kValid | (n == kFartherNumber ? kFarther : output(n));
+  }
+
+  const std::uint16_t* numbers() const { return numbers_; }
+  const std::uint64_t* outputs() const { return outputs_; }
+
+ private:
+  std::uint16_t* numbers_;
+  std::uint64_t* outputs_;
+  std::size_t outputCount_ = 2;
+  bool mapped_ = false;
 };
 
 }  // namespace hyconv::fast

@@ -344,6 +344,34 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
 }
 
 
+// What the memos hold for the characters of a block (`at`) marked in `lanes`, into `patch` and
+// `patchLength`; the lane of the first that neither holds, or 64. Its own function, so that its
+// loop keeps what it needs in registers.
+HYCONV_WIDE_TARGET [[gnu::noinline]] int recallLanes(const unsigned char* at, std::uint64_t lanes,
+                                  const TrigramTable& near,
+                                  const std::atomic<std::uint64_t>* nearer, std::uint32_t* patch,
+                                  std::uint8_t* patchLength) {
+  for (; lanes != 0; lanes &= lanes - 1) {
+    const int j = __builtin_ctzll(lanes);
+    std::uint64_t five;
+    std::memcpy(&five, at + j - 2, 8);
+    std::uint32_t bytes;
+    unsigned count;
+    const std::uint16_t n =
+        (five & 0x80808000u) != 0 ? TrigramTable::kUnknown : near.number(near.keyOf(five >> 8));
+    if (n > TrigramTable::kFartherNumber) {
+      const std::uint64_t word = near.output(n);
+      bytes = static_cast<std::uint32_t>(word);
+      count = static_cast<unsigned>(word >> 32 & 7);
+    } else if (!NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) {
+      return j;
+    }
+    patch[j] = bytes;
+    patchLength[j] = static_cast<std::uint8_t>(count);
+  }
+  return 64;
+}
+
 // Looks each lane of `index` (below 128) up in two 64-byte rows at `table`.
 HYCONV_WIDE_TARGET inline __m512i lookUp(__m512i index, const std::uint8_t* table) {
   return _mm512_permutex2var_epi8(_mm512_load_si512(table), index, _mm512_load_si512(table + 64));
@@ -351,7 +379,7 @@ HYCONV_WIDE_TARGET inline __m512i lookUp(__m512i index, const std::uint8_t* tabl
 
 HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, std::size_t p,
                                       std::size_t end, char* w, const ReverseWideTables& t,
-                                      const std::atomic<std::uint64_t>* near,
+                                      const TrigramTable& near,
                                       const std::atomic<std::uint64_t>* nearer) {
   const RomanIndexes& x = kRomanIndexes;
   const __m512i spread = _mm512_load_si512(x.spread);
@@ -362,34 +390,25 @@ HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, 
   alignas(64) std::uint8_t patchLength[64];
   char* out = w;
   const std::size_t start = p;
-  // Each block with the two bytes either side of it, all ASCII.
+  // Each block with the two bytes either side of it, holding no character of four bytes. A
+  // character beyond ASCII is written at its first byte, from the memo of the five bytes around
+  // it; its other bytes write nothing, and a block may start among them.
+  const __m512i four = _mm512_set1_epi8(static_cast<char>(0xF0));
   while (p + 66 <= size && end - p >= 64) {
     const __m512i v = _mm512_loadu_si512(d + p);
-    if (_mm512_movepi8_mask(_mm512_or_si512(_mm512_loadu_si512(d + p - 2),
-                                            _mm512_loadu_si512(d + p + 2))) |
-        _mm512_movepi8_mask(v))
+    if (_mm512_cmpge_epu8_mask(v, four) |
+        _mm512_cmpge_epu8_mask(_mm512_loadu_si512(d + p + 2), four))
       break;
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
     __m512i o0 = lookUp(v, t.out[0]), o1 = lookUp(v, t.out[1]);
     __m512i o2 = lookUp(v, t.out[2]), o3 = lookUp(v, t.out[3]);
-    const __m512i lengthFlag = lookUp(v, t.length);
+    const __m512i lengthFlag = _mm512_mask_mov_epi8(
+        lookUp(v, t.length), high, _mm512_maskz_set1_epi8(lead, static_cast<char>(0x80)));
     // The units whose neighbours count, from the memos; the block ends before the first that
     // neither holds.
     std::uint64_t context = _mm512_movepi8_mask(lengthFlag);
-    int commit = 64;
-    for (std::uint64_t left = context; left != 0; left &= left - 1) {
-      const int j = __builtin_ctzll(left);
-      std::uint64_t five;
-      std::memcpy(&five, d + p + j - 2, 8);
-      std::uint32_t bytes;
-      unsigned count;
-      if (!NearbyMemo<1>::written(near, NearbyMemo<1>::keyOf(five >> 8), bytes, count) &&
-          !NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) {
-        commit = j;
-        break;
-      }
-      patch[j] = bytes;
-      patchLength[j] = static_cast<std::uint8_t>(count);
-    }
+    const int commit = recallLanes(d + p, context, near, nearer, patch, patchLength);
     if (commit < 64) context &= (std::uint64_t{1} << commit) - 1;
     const __m512i length = _mm512_mask_loadu_epi8(_mm512_and_si512(lengthFlag, seven), context,
                                                   patchLength);
@@ -409,6 +428,8 @@ HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, 
     p += static_cast<std::size_t>(commit);
     if (commit < 64) break;
   }
+  // The last bytes of a character written in the block before belong to it.
+  while (p > start && p < size && (d[p] & 0xC0) == 0x80) ++p;
   return {p - start, out};
 }
 
@@ -437,7 +458,7 @@ WideStep romaniseUtf8Wide(const unsigned char* p, std::size_t n, std::size_t con
 }
 
 WideStep reverseWide(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
-                     char* w, const ReverseWideTables& t, const std::atomic<std::uint64_t>* near,
+                     char* w, const ReverseWideTables& t, const TrigramTable& near,
                      const std::atomic<std::uint64_t>* nearer) {
   return wideKernels() ? reverseOn(d, size, p, end, w, t, near, nearer) : WideStep{0, w};
 }
@@ -455,7 +476,7 @@ WideStep romaniseUtf8Wide(const unsigned char*, std::size_t, std::size_t, char* 
   return {0, w};
 }
 WideStep reverseWide(const unsigned char*, std::size_t, std::size_t, std::size_t, char* w,
-                     const ReverseWideTables&, const std::atomic<std::uint64_t>*,
+                     const ReverseWideTables&, const TrigramTable&,
                      const std::atomic<std::uint64_t>*) {
   return {0, w};
 }

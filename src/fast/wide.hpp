@@ -82,20 +82,22 @@ struct alignas(64) RomanUtf8Tables {
 WideStep romaniseUtf8Wide(const unsigned char* p, std::size_t n, std::size_t convert, char* w,
                           const RomanUtf8Tables& t, unsigned before1, unsigned before2);
 
-// A reverse transliteration from ASCII text: what each ASCII unit writes where the rules read no
-// neighbour, and the memos of what the others wrote among their neighbours (nearby_memo.hpp).
+// A reverse transliteration: what each ASCII unit writes where the rules read no neighbour, and
+// the memos of what the other characters wrote among their neighbours (nearby_memo.hpp).
 struct alignas(64) ReverseWideTables {
   std::uint8_t out[4][128];
   std::uint8_t length[128];  // how many of out[] are written; 0x80 where the neighbours count
 };
 
-// Converts 64-byte blocks of ASCII from `p` (at least 2) of the `size` bytes at `d`, while at
-// least 64 bytes of the text up to `end` are left and the memos `near` (a unit with one
-// neighbour each side) or else `nearer` (two) hold what every unit whose neighbours count
-// writes; stops at the first that neither holds. Writes at `w`, which has room for four bytes a
+// Converts 64-byte blocks from `p` (at least 2, the start of a character) of the `size` bytes at
+// `d`, while a block and two bytes either side hold no character of four bytes, at least 64
+// bytes of the text up to `end` are left, and the memos `near` (an ASCII unit with an ASCII
+// neighbour each side) or else `nearer` (the five bytes around a character) hold what every
+// character whose neighbours count writes; stops at the first that neither holds. Writes at `w`, which has room for four bytes a
 // byte converted and 64 more; `read` counts the bytes converted.
+class TrigramTable;
 WideStep reverseWide(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
-                     char* w, const ReverseWideTables& t, const std::atomic<std::uint64_t>* near,
+                     char* w, const ReverseWideTables& t, const TrigramTable& near,
                      const std::atomic<std::uint64_t>* nearer);
 
 // UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below U+0800,

@@ -69,6 +69,51 @@ class NearbyCursor {
   }
 };
 
+// A character with the five bytes of UTF-8 around it known, its first byte in the middle: the
+// units those bytes hold whole, for remembering what the rules write there. A read of a unit
+// the five bytes do not hold whole is noted, and answered with no unit. The character itself is
+// of at most three bytes.
+class FiveBytesCursor {
+ public:
+  FiveBytesCursor(const unsigned char* five, bool* farther) : farther_(farther) {
+    const auto length = [](unsigned b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; };
+    const auto decode = [&](int at) -> int {
+      const int n = length(five[at]);
+      if (at + n > 5) return kUnknown;
+      return static_cast<int>(fast::decodeAt(five, static_cast<std::size_t>(at)).cp);
+    };
+    unit_ = decode(2);
+    const int next = 2 + length(five[2]);
+    after1_ = next < 5 ? decode(next) : kUnknown;
+    const int next2 = after1_ == kUnknown ? 5 : next + length(five[next]);
+    after2_ = next2 < 5 ? decode(next2) : kUnknown;
+    // Before the character: an ASCII byte is a unit; the last byte of a longer character is one
+    // only where its lead is in view too.
+    if (five[1] < 0x80) {
+      before1_ = five[1];
+      before2_ = five[0] < 0x80 ? five[0] : kUnknown;
+    } else {
+      before1_ = five[0] >= 0xC0 && five[0] < 0xE0 ? decode(0) : kUnknown;
+      before2_ = kUnknown;
+    }
+  }
+  int unit() const { return unit_; }
+  int before(int k = 1) const { return known(k == 1 ? before1_ : k == 2 ? before2_ : kUnknown); }
+  int after(int k = 1) const { return known(k == 1 ? after1_ : k == 2 ? after2_ : kUnknown); }
+  bool atTextStart() const { return before() == engine::kNoUnit; }
+  bool atWordStart() const { return fast::endsWord(before()); }
+
+ private:
+  static constexpr int kUnknown = -2;
+  int unit_, before1_, before2_, after1_, after2_;
+  bool* farther_;
+  int known(int unit) const {
+    if (unit != kUnknown) return unit;
+    *farther_ = true;
+    return engine::kNoUnit;
+  }
+};
+
 // Writes what the memos keep for the units from `p` (at least 2) on, while each unit and its
 // neighbours one away, or else two, are ASCII and a memo holds them; returns where it stopped.
 // Its own function, so that the writing position stays in a register.
@@ -76,18 +121,24 @@ struct Recalled {
   std::size_t p;
   char* w;
 };
-[[gnu::noinline]] inline Recalled recallRun(fast::NearbyMemo<1>::Slots near, fast::NearbyMemo<2>::Slots nearer,
-                          const unsigned char* d, std::size_t size, std::size_t p,
-                          std::size_t end, char* w) {
+[[gnu::noinline]] inline Recalled recallRun(const fast::TrigramTable& near,
+                                            fast::NearbyMemo<2>::Slots nearer,
+                                            const unsigned char* d, std::size_t size,
+                                            std::size_t p, std::size_t end, char* w) {
   for (std::uint32_t bytes; p < end && p + 6 <= size; ++p) {
     std::uint64_t five;
     std::memcpy(&five, d + p - 2, 8);
     unsigned count;
-    if ((five & 0x80808000u) != 0 ||
-        !fast::NearbyMemo<1>::written(near, fast::NearbyMemo<1>::keyOf(five >> 8), bytes, count)) {
-      if ((five & 0x8080808080u) != 0 ||
-          !fast::NearbyMemo<2>::written(nearer, fast::NearbyMemo<2>::keyOf(five), bytes, count))
-        break;
+    const std::uint16_t n =
+        (five & 0x80808000u) != 0 ? fast::TrigramTable::kUnknown : near.number(near.keyOf(five >> 8));
+    if (n > fast::TrigramTable::kFartherNumber) {
+      const std::uint64_t word = near.output(n);
+      bytes = static_cast<std::uint32_t>(word);
+      count = static_cast<unsigned>(word >> 32 & 7);
+    } else if ((five & 0x800000u) != 0 ||
+               !fast::NearbyMemo<2>::written(nearer, fast::NearbyMemo<2>::keyOf(five), bytes,
+                                             count)) {
+      break;
     }
     std::memcpy(w, &bytes, 4);
     w += count;
@@ -129,7 +180,7 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     }
     return t;
   }();
-  static fast::NearbyMemo<1> near;
+  static fast::TrigramTable near;
   static fast::NearbyMemo<2> nearer;
   // The wide kernel's table: ASCII units whose rules read no neighbour, four bytes at most.
   static const fast::ReverseWideTables wideTables = [] {
@@ -149,11 +200,14 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     constexpr int kReach = std::remove_reference_t<decltype(memo)>::kReachOf;
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, units, 2 * kReach + 1);
-    const std::uint64_t key = memo.keyOf(bytes);
+    const auto key = memo.keyOf(bytes);
     if (const std::uint64_t word = memo.find(key)) return word;
     bool farther = false;
     learning.clear();
-    rules(NearbyCursor<kReach>(units, &farther), learning);
+    if constexpr (kReach == 1)
+      rules(NearbyCursor<1>(units, &farther), learning);
+    else
+      rules(FiveBytesCursor(units, &farther), learning);
     const bool leftOut = learning.takeLeftOut() != 0;
     fast::Entry e;
     if (!farther && !leftOut && learning.view().size() <= 4) bytesOf(learning.view(), e);
@@ -171,47 +225,44 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     if (p >= 2) {
       if (wide) {
         const fast::WideStep step =
-            fast::reverseWide(d, size, p, end, w, wideTables, near.slots(), nearer.slots());
+            fast::reverseWide(d, size, p, end, w, wideTables, near, nearer.slots());
         p += step.read;
         w = step.w;
       }
       const std::size_t stop = wide ? std::min(end, p + 64) : end;
-      const Recalled r = recallRun(near.slots(), nearer.slots(), d, size, p, stop, w);
+      const Recalled r = recallRun(near, nearer.slots(), d, size, p, stop, w);
       p = r.p;
       w = r.w;
       if (p >= end) break;
     }
     const unsigned b0 = d[p];
-    std::size_t n = 1;
-    if (b0 < 0x80) {
-      if (p >= 1 && p + 1 < size && ((d[p - 1] | d[p + 1]) & 0x80) == 0) {
-        std::uint64_t word = recall(near, d + p - 1);
-        if ((word & near.kFarther) != 0 && p >= 2 && p + 2 < size &&
-            ((d[p - 2] | d[p + 2]) & 0x80) == 0)
-          word = recall(nearer, d + p - 2);
-        if ((word & near.kFarther) == 0) {
-          const auto bytes = static_cast<std::uint32_t>(word);
-          std::memcpy(w, &bytes, 4);
-          w += word >> 32 & 7;
-          ++p;
-          continue;
-        }
-      }
-      if (const fast::Entry& e = table[b0]; !e.contextual) {
-        w = fast::put(w, e);
+    const std::size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    const auto put = [&w](std::uint64_t word) {
+      const auto bytes = static_cast<std::uint32_t>(word);
+      std::memcpy(w, &bytes, 4);
+      w += word >> 32 & 7;
+    };
+    if (n == 1 && p >= 1 && p + 1 < size && ((d[p - 1] | d[p + 1]) & 0x80) == 0) {
+      if (const std::uint64_t word = recall(near, d + p - 1); (word & near.kFarther) == 0) {
+        put(word);
         ++p;
         continue;
       }
-    } else if (b0 < 0xE0) {
-      n = 2;
-      const std::size_t unit = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
+    }
+    if (n <= 2) {
+      const std::size_t unit = n == 1 ? b0 : ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
       if (unit < kTableSize && !table[unit].contextual) {
         w = fast::put(w, table[unit]);
-        p += 2;
+        p += n;
         continue;
       }
-    } else {
-      n = b0 < 0xF0 ? 3 : 4;
+    }
+    if (n <= 3 && p >= 2 && p + 2 < size) {
+      if (const std::uint64_t word = recall(nearer, d + p - 2); (word & nearer.kFarther) == 0) {
+        put(word);
+        p += n;
+        continue;
+      }
     }
     if (n == 1 && fast::asciiAround(d, size, p)) {
       w = fast::throughRules<Target::kIsArmSCII8>(
