@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace hyconv::fast {
 namespace {
@@ -21,40 +18,18 @@ std::mutex& outputsLock() {
 
 }  // namespace
 
-TrigramTable::TrigramTable() {
-  const std::size_t bytes = kNumbers * sizeof(std::uint16_t);
-  void* memory = nullptr;
-#if defined(__linux__)
-  memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
-    memory = nullptr;
-  } else {
-    mapped_ = true;
-#if defined(MADV_HUGEPAGE)
-    madvise(memory, bytes, MADV_HUGEPAGE);
-#endif
-  }
-#endif
-  if (memory == nullptr) memory = std::calloc(kNumbers, sizeof(std::uint16_t));
-  if (memory == nullptr) throw std::bad_alloc();
-  numbers_ = static_cast<std::uint16_t*>(memory);
-  outputs_ = static_cast<std::uint64_t*>(std::calloc(kOutputs, sizeof(std::uint64_t)));
-  if (outputs_ == nullptr) {
-    this->~TrigramTable();
+TrigramTable::TrigramTable()
+    : numbers_(static_cast<std::uint16_t*>(std::calloc(kNumbers, sizeof(std::uint16_t)))),
+      outputs_(static_cast<std::uint64_t*>(std::calloc(kOutputs, sizeof(std::uint64_t)))) {
+  if (numbers_ == nullptr || outputs_ == nullptr) {
+    std::free(numbers_);
+    std::free(outputs_);
     throw std::bad_alloc();
   }
 }
 
 TrigramTable::~TrigramTable() {
-#if defined(__linux__)
-  if (mapped_) {
-    munmap(numbers_, kNumbers * sizeof(std::uint16_t));
-  } else {
-    std::free(numbers_);
-  }
-#else
   std::free(numbers_);
-#endif
   std::free(outputs_);
 }
 

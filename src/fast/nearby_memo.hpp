@@ -102,9 +102,8 @@ namespace hyconv::fast {
 // What the rules wrote for an ASCII unit between two ASCII neighbours, where they read no farther,
 // found by the three units themselves: a table of 2^21 numbers, one for every three ASCII units
 // (seven bits each), naming what they wrote in a list of the distinct outputs. The numbers are
-// 16 bits, so the table is 4 MiB, of which a text touches the few places its trigrams name; where
-// the system allows, it is asked for in large pages, so that those places share few of them.
-// Threads may share the table: each number is read and written whole.
+// 16 bits, so the table is 4 MiB, zero where nothing is kept, of which a text touches the pages
+// its trigrams name. Threads may share the table: each number is read and written whole.
 class TrigramTable {
  public:
   static constexpr std::uint16_t kUnknown = 0, kFartherNumber = 1;
@@ -154,7 +153,6 @@ class TrigramTable {
   std::uint16_t* numbers_;
   std::uint64_t* outputs_;
   std::size_t outputCount_ = 2;
-  bool mapped_ = false;
 };
 
 }  // namespace hyconv::fast

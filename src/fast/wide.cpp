@@ -345,31 +345,54 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
 
 
 // What the memos hold for the characters of a block (`at`) marked in `lanes`, into `patch` and
-// `patchLength`; the lane of the first that neither holds, or 64. Its own function, so that its
-// loop keeps what it needs in registers.
+// `patchLength`; the lane of the first that neither holds, or 64. The lanes in `ascii` stand
+// between ASCII neighbours, and `keys` holds their trigrams' keys: the direct table first, the
+// memo of five bytes for the rest. Its own function, so that its loops keep what they need in
+// registers.
 HYCONV_WIDE_TARGET [[gnu::noinline]] int recallLanes(const unsigned char* at, std::uint64_t lanes,
-                                  const TrigramTable& near,
-                                  const std::atomic<std::uint64_t>* nearer, std::uint32_t* patch,
-                                  std::uint8_t* patchLength) {
-  for (; lanes != 0; lanes &= lanes - 1) {
-    const int j = __builtin_ctzll(lanes);
+                                                     std::uint64_t ascii,
+                                                     const std::uint32_t* keys,
+                                                     const TrigramTable& near,
+                                                     const std::atomic<std::uint64_t>* nearer,
+                                                     std::uint32_t* patch,
+                                                     std::uint8_t* patchLength) {
+  // The others first: the first that neither memo holds ends the block, and the trigrams are
+  // looked up only before it.
+  int commit = 64;
+  for (std::uint64_t rest = lanes & ~ascii; rest != 0; rest &= rest - 1) {
+    const int j = __builtin_ctzll(rest);
     std::uint64_t five;
     std::memcpy(&five, at + j - 2, 8);
     std::uint32_t bytes;
     unsigned count;
-    const std::uint16_t n =
-        (five & 0x80808000u) != 0 ? TrigramTable::kUnknown : near.number(near.keyOf(five >> 8));
-    if (n > TrigramTable::kFartherNumber) {
-      const std::uint64_t word = near.output(n);
-      bytes = static_cast<std::uint32_t>(word);
-      count = static_cast<unsigned>(word >> 32 & 7);
-    } else if (!NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) {
-      return j;
+    if (!NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) {
+      commit = j;
+      break;
     }
     patch[j] = bytes;
     patchLength[j] = static_cast<std::uint8_t>(count);
   }
-  return 64;
+  std::uint64_t left = lanes & ascii;
+  if (commit < 64) left &= (std::uint64_t{1} << commit) - 1;
+  for (; left != 0; left &= left - 1) {
+    const int j = __builtin_ctzll(left);
+    const std::uint16_t n = near.number(keys[j]);
+    std::uint32_t bytes;
+    unsigned count;
+    if (n > TrigramTable::kFartherNumber) {
+      const std::uint64_t word = near.output(n);
+      bytes = static_cast<std::uint32_t>(word);
+      count = static_cast<unsigned>(word >> 32 & 7);
+    } else {
+      // Its rules read farther, or it is new: the memo of five bytes, as for the others.
+      std::uint64_t five;
+      std::memcpy(&five, at + j - 2, 8);
+      if (!NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) return j;
+    }
+    patch[j] = bytes;
+    patchLength[j] = static_cast<std::uint8_t>(count);
+  }
+  return commit;
 }
 
 // Looks each lane of `index` (below 128) up in two 64-byte rows at `table`.
@@ -388,6 +411,7 @@ HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, 
   const __m512i seven = _mm512_set1_epi8(7);
   alignas(64) std::uint32_t patch[64];
   alignas(64) std::uint8_t patchLength[64];
+  alignas(64) std::uint32_t keys[64];
   char* out = w;
   const std::size_t start = p;
   // Each block with the two bytes either side of it, holding no character of four bytes. A
@@ -403,12 +427,47 @@ HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, 
     const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
     __m512i o0 = lookUp(v, t.out[0]), o1 = lookUp(v, t.out[1]);
     __m512i o2 = lookUp(v, t.out[2]), o3 = lookUp(v, t.out[3]);
-    const __m512i lengthFlag = _mm512_mask_mov_epi8(
+    __m512i lengthFlag = _mm512_mask_mov_epi8(
         lookUp(v, t.length), high, _mm512_maskz_set1_epi8(lead, static_cast<char>(0x80)));
+    // Characters of two bytes up to U+027F from their own table: the lead's offset from 0xC2
+    // (three bits) and the last byte's six give the row.
+    if (const std::uint64_t two =
+            lead & _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC9)))) {
+      const __m512i offset = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xC2)));
+      const __m512i row = _mm512_or_si512(
+          _mm512_and_si512(_mm512_slli_epi16(offset, 6), _mm512_set1_epi8(static_cast<char>(0xC0))),
+          _mm512_and_si512(_mm512_loadu_si512(d + p + 1), _mm512_set1_epi8(0x3F)));
+      const std::uint64_t rowHigh = _mm512_movepi8_mask(row);
+      const std::uint64_t upper = _mm512_test_epi8_mask(offset, _mm512_set1_epi8(4));
+      const auto lookUp512 = [&](const std::uint8_t* table) HYCONV_WIDE_TARGET {
+        return _mm512_mask_blend_epi8(upper, lookUp256(row, rowHigh, table),
+                                      lookUp256(row, rowHigh, table + 256));
+      };
+      o0 = _mm512_mask_mov_epi8(o0, two, lookUp512(t.twoOut[0]));
+      o1 = _mm512_mask_mov_epi8(o1, two, lookUp512(t.twoOut[1]));
+      o2 = _mm512_mask_mov_epi8(o2, two, lookUp512(t.twoOut[2]));
+      o3 = _mm512_mask_mov_epi8(o3, two, lookUp512(t.twoOut[3]));
+      lengthFlag = _mm512_mask_mov_epi8(lengthFlag, two, lookUp512(t.twoLength));
+    }
     // The units whose neighbours count, from the memos; the block ends before the first that
     // neither holds.
     std::uint64_t context = _mm512_movepi8_mask(lengthFlag);
-    const int commit = recallLanes(d + p, context, near, nearer, patch, patchLength);
+    // Each lane's trigram key, seven bits a unit, where it and its neighbours are ASCII.
+    const std::uint64_t ascii =
+        ~(high | _mm512_movepi8_mask(_mm512_loadu_si512(d + p - 1)) |
+          _mm512_movepi8_mask(_mm512_loadu_si512(d + p + 1)));
+    for (int c = 0; c < 4; ++c) {
+      if (((context & ascii) >> (16 * c) & 0xFFFF) == 0) continue;
+      const auto widen = [&](int k) HYCONV_WIDE_TARGET {
+        return _mm512_cvtepu8_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 16 * c + k)));
+      };
+      _mm512_store_si512(keys + 16 * c,
+                         _mm512_or_si512(widen(-1), _mm512_or_si512(_mm512_slli_epi32(widen(0), 7),
+                                                                    _mm512_slli_epi32(widen(1), 14))));
+    }
+    const int commit =
+        recallLanes(d + p, context, ascii, keys, near, nearer, patch, patchLength);
     if (commit < 64) context &= (std::uint64_t{1} << commit) - 1;
     const __m512i length = _mm512_mask_loadu_epi8(_mm512_and_si512(lengthFlag, seven), context,
                                                   patchLength);

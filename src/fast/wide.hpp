@@ -87,6 +87,9 @@ WideStep romaniseUtf8Wide(const unsigned char* p, std::size_t n, std::size_t con
 struct alignas(64) ReverseWideTables {
   std::uint8_t out[4][128];
   std::uint8_t length[128];  // how many of out[] are written; 0x80 where the neighbours count
+  // The same for the characters of two bytes from U+0080 to U+027F, by cp - 0x80.
+  std::uint8_t twoOut[4][512];
+  std::uint8_t twoLength[512];
 };
 
 // Converts 64-byte blocks from `p` (at least 2, the start of a character) of the `size` bytes at

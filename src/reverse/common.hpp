@@ -182,13 +182,20 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   }();
   static fast::TrigramTable near;
   static fast::NearbyMemo<2> nearer;
-  // The wide kernel's table: ASCII units whose rules read no neighbour, four bytes at most.
+  // The wide kernel's tables: the units up to U+027F whose rules read no neighbour, four bytes
+  // at most.
   static const fast::ReverseWideTables wideTables = [] {
     fast::ReverseWideTables t{};
-    for (std::size_t u = 0; u < 128; ++u) {
-      const fast::Entry& e = table[u];
-      t.length[u] = e.contextual || e.length > 4 ? 0x80 : e.length;
-      for (int k = 0; k < 4; ++k) t.out[k][u] = t.length[u] > k ? static_cast<std::uint8_t>(e.bytes[k]) : 0;
+    const auto fill = [](const fast::Entry& e, std::uint8_t(&out)[4], std::uint8_t& length) {
+      length = e.contextual || e.length > 4 ? 0x80 : e.length;
+      for (int k = 0; k < 4; ++k) out[k] = length > k ? static_cast<std::uint8_t>(e.bytes[k]) : 0;
+    };
+    for (std::size_t u = 0; u < 0x280; ++u) {
+      const fast::Entry e = u < kTableSize ? table[u] : fast::Entry{};
+      std::uint8_t out[4], length;
+      fill(e, out, length);
+      for (int k = 0; k < 4; ++k) (u < 0x80 ? t.out[k][u] : t.twoOut[k][u - 0x80]) = out[k];
+      (u < 0x80 ? t.length[u] : t.twoLength[u - 0x80]) = length;
     }
     return t;
   }();
