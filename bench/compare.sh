@@ -9,7 +9,7 @@
 # mixed text of the same size built here: Armenian sentences inside ASCII markup, with
 # placeholders, numbers and typographic punctuation, as interface strings and web pages hold.
 # hyconv, cat and iconv run HYCONV_RUNS times (default 3), uconv HYCONV_UCONV_RUNS times
-# (default 3, each of its runs takes seconds); the best CPU time counts.
+# (default 3, each of its runs takes seconds), taking turns; the best CPU time counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 HYCONV=${HYCONV:-./build/hyconv}
@@ -65,29 +65,36 @@ mixed_text() {
   fill "$work/lines" "$1"
 }
 
-# Best CPU time (user + system, in seconds) of: "$@" < input > /dev/null. CPU time rather than
-# wall time, so that other work on the machine does not tilt the ratio.
-best_time() {
-  local runs=$1 input=$2; shift 2
-  local best="" t TIMEFORMAT='%3U %3S'
-  for _ in $(seq "$runs"); do
-    t=$( { time "$@" < "$input" > /dev/null 2>&1; } 2>&1 | tail -n 1 | awk '{ printf "%.3f", $1 + $2 }')
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-  done
-  awk -v t="$best" 'BEGIN { printf "%.3f", (t < 0.001 ? 0.001 : t) }'
+# CPU time (user + system, in seconds) of: "$@" < input > /dev/null. CPU time rather than wall
+# time, so that other work on the machine does not tilt the ratio.
+cpu_time() {
+  local input=$1; shift
+  local TIMEFORMAT='%3U %3S'
+  { time "$@" < "$input" > /dev/null 2>&1; } 2>&1 | tail -n 1 | awk '{ printf "%.3f", $1 + $2 }'
 }
+lower() { awk -v t="$1" -v b="$2" 'BEGIN { print (b == "" || t < b) ? t : b }'; }
 
+# The peer, hyconv and cat take turns, round after round, so that a slow moment of the machine
+# falls on all three alike; each keeps its best time.
 row() {  # label, peer runs, input, peer command..., --, hyconv arguments...
   local label=$1 peerRuns=$2 input=$3; shift 3
   local peer=() ours=()
   while [ "$1" != "--" ]; do peer+=("$1"); shift; done
   shift
   ours=("$@")
-  local size tp th tc
+  local size tp="" th="" tc="" round rounds=$RUNS
   size=$(stat -c %s "$input")
-  tp=$(best_time "$peerRuns" "$input" "${peer[@]}")
-  th=$(best_time "$RUNS" "$input" "$HYCONV" "${ours[@]}")
-  tc=$(best_time "$RUNS" "$input" cat)
+  [ "$peerRuns" -gt "$rounds" ] && rounds=$peerRuns
+  for round in $(seq "$rounds"); do
+    [ "$round" -le "$peerRuns" ] && tp=$(lower "$(cpu_time "$input" "${peer[@]}")" "$tp")
+    if [ "$round" -le "$RUNS" ]; then
+      th=$(lower "$(cpu_time "$input" "$HYCONV" "${ours[@]}")" "$th")
+      tc=$(lower "$(cpu_time "$input" cat)" "$tc")
+    fi
+  done
+  tp=$(awk -v t="$tp" 'BEGIN { printf "%.3f", (t < 0.001 ? 0.001 : t) }')
+  th=$(awk -v t="$th" 'BEGIN { printf "%.3f", (t < 0.001 ? 0.001 : t) }')
+  tc=$(awk -v t="$tc" 'BEGIN { printf "%.3f", (t < 0.001 ? 0.001 : t) }')
   awk -v l="$label" -v s="$size" -v p="$tp" -v h="$th" -v c="$tc" \
     'BEGIN { printf "%-46s %9.1f %9.1f %8.1fx %8.1f%%\n", l, s / p / 1e6, s / h / 1e6, p / h, 100 * c / h }'
 }
