@@ -258,6 +258,43 @@ TEST(FastPath, EveryNeighbourOfEveryContextLetter) {
   fast::setWideKernels(had);
 }
 
+// The reverses read 64-byte blocks in the wide kernel, taking what a character writes among its
+// neighbours from memos that the walk fills as it meets new neighbourhoods: what one text teaches
+// them serves the next. Each text goes through twice with the kernel (the second time from what
+// the first taught) and once without it, whole and in pieces. Among the Latin: letters with
+// diacritics of two and three bytes, the private-use capital JHEH, capital J with a combining
+// caron, digraphs whose rules look two or five units away, now and then a character of four
+// bytes or a combining mark (which hands the rest to the walk over units).
+TEST(FastPath, ReversesFromWhatTheMemosKept) {
+  std::mt19937 rng(40);
+  std::vector<std::string> pool = fragments(false);
+  pool.insert(pool.end(), {"ǰ", "J̌", "ṙ", "Ṙ", "ṛ", "Ṛ", "ł", "Ł", "ō", "Ō", "ě", "Ě", "ē",
+                           "J\u030C", "ts'", "ch'", "dzh", "havatchya", "matcheli", "tchyan",
+                           "Yev", "ew", "Ew", "E-", "E<", "R-.", "O-", "o-", "r-", "C<'",
+                           "kh", "zh", "sh", "gh", "'", "''", "e'", "y'", "\n", " ", "  "});
+  const std::vector<std::string> rare = {"😀", "e\u0301", "\u030C", "\xEF\xBB\xBF"};
+  const bool had = fast::wideKernels();
+  for (const Pair& pair : pairs()) {
+    if (pair.from == Scheme::Unicode || isByteScheme(pair.from)) continue;
+    SCOPED_TRACE(std::string(pair.procedure));
+    for (int round = 0; round < 6; ++round) {
+      std::string input;
+      for (int i = 0; i < 1500; ++i) {
+        const bool odd = std::uniform_int_distribution<int>(0, 400)(rng) == 0;
+        const auto& from = odd ? rare : pool;
+        input += from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+      }
+      const Result expected = reference(pair, input);
+      for (const bool wide : {true, true, false}) {
+        fast::setWideKernels(wide);
+        ASSERT_EQ(streamed(pair, input, rng, 0), expected) << wide;
+        ASSERT_EQ(streamed(pair, input, rng, 700), expected) << wide;
+      }
+    }
+  }
+  fast::setWideKernels(had);
+}
+
 // ArmSCII-8 <-> UTF-8 run through the wide kernels where the processor has them, and through the
 // portable loops where it has not: both give what the rule walk gives. The texts are long runs
 // of what the kernels read (Armenian, ASCII, guillemets), with now and then something they give
