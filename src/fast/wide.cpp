@@ -349,7 +349,7 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
 // between ASCII neighbours, and `keys` holds their trigrams' keys: the direct table first, the
 // memo of five bytes for the rest. Its own function, so that its loops keep what they need in
 // registers.
-HYCONV_WIDE_TARGET [[gnu::noinline]] int recallLanes(const unsigned char* at, std::uint64_t lanes,
+[[gnu::noinline]] HYCONV_WIDE_TARGET int recallLanes(const unsigned char* at, std::uint64_t lanes,
                                                      std::uint64_t ascii,
                                                      const std::uint32_t* keys,
                                                      const TrigramTable& near,
