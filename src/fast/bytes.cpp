@@ -59,8 +59,9 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
   std::size_t i = 0;
   while (i < n) {
     i += wellFormedWide(d + i, n - i, lastWideLead);
-    // What the wide kernel does not read, a character at a time for a while.
-    for (const std::size_t until = std::min(n, i + 16); i < until;) {
+    // What the wide kernel gives back, a character at a time up to and through the first it
+    // does not read; then the wide kernel again. Without one, to the end.
+    for (bool past = false; i < n && !past;) {
       const unsigned b0 = d[i];
       if (b0 < 0x80) {
         i = skipAscii(d, i + 1, n);
@@ -70,6 +71,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
       if (b0 - 0xC2u < 0x1Eu && i + 1 < n && (d[i + 1] & 0xC0) == 0x80) {
         const char32_t cp = ((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu);
         if (stableOnly && cp >= 0x300 && !engine::isStableCharacter(cp)) return {i, true};
+        past = b0 > lastWideLead && wideKernels();
         i += 2;
         continue;
       }
@@ -78,6 +80,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
       if (cut) return {i, false};
       if (len == 0) return {i, true};
       if (stableOnly && !engine::isStableCharacter(decodeAt(d, i).cp)) return {i, true};
+      past = wideKernels();
       i += len;
     }
   }
