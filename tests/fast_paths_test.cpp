@@ -234,8 +234,8 @@ TEST(FastPath, EveryNeighbourOfEveryContextLetter) {
     const auto k = std::uniform_int_distribution<std::size_t>(0, 2 * std::size(samples))(rng);
     if (k < std::size(samples)) return std::u16string(1, samples[k]);
     if (k == std::size(samples)) return longer[k % std::size(longer)];
-    return std::u16string(1, static_cast<char16_t>(
-                                 std::uniform_int_distribution<int>(0, 0x7FF)(rng)));
+    return std::u16string(1,
+                          static_cast<char16_t>(std::uniform_int_distribution<int>(0, 0x7FF)(rng)));
   };
   std::u16string units;
   for (int u = 0; u < 0x800; ++u)
@@ -268,10 +268,12 @@ TEST(FastPath, EveryNeighbourOfEveryContextLetter) {
 TEST(FastPath, ReversesFromWhatTheMemosKept) {
   std::mt19937 rng(40);
   std::vector<std::string> pool = fragments(false);
-  pool.insert(pool.end(), {"ǰ", "J̌", "ṙ", "Ṙ", "ṛ", "Ṛ", "ł", "Ł", "ō", "Ō", "ě", "Ě", "ē",
-                           "J\u030C", "ts'", "ch'", "dzh", "havatchya", "matcheli", "tchyan",
-                           "Yev", "ew", "Ew", "E-", "E<", "R-.", "O-", "o-", "r-", "C<'",
-                           "kh", "zh", "sh", "gh", "'", "''", "e'", "y'", "\n", " ", "  "});
+  pool.insert(
+      pool.end(),
+      {"ǰ",  "J̌",  "ṙ",       "Ṙ",   "ṛ",   "Ṛ",   "ł",         "Ł",        "ō",      "Ō",   "ě",
+       "Ě",  "ē",  "J\u030C", "ts'", "ch'", "dzh", "havatchya", "matcheli", "tchyan", "Yev", "ew",
+       "Ew", "E-", "E<",      "R-.", "O-",  "o-",  "r-",        "C<'",      "kh",     "zh",  "sh",
+       "gh", "'",  "''",      "e'",  "y'",  "\n",  " ",         "  "});
   const std::vector<std::string> rare = {"😀", "e\u0301", "\u030C", "\xEF\xBB\xBF"};
   const bool had = fast::wideKernels();
   for (const Pair& pair : pairs()) {

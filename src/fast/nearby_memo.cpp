@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <new>
 
-
 namespace hyconv::fast {
 namespace {
 

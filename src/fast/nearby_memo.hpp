@@ -31,7 +31,8 @@ class NearbyMemo {
   static constexpr std::uint64_t kFarther = std::uint64_t{1} << 62;
   static constexpr std::uint64_t kAway = std::uint64_t{1} << 61;
 
-  NearbyMemo() : slots_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t{1} << kSlotBits)) {}
+  NearbyMemo()
+      : slots_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t{1} << kSlotBits)) {}
 
   // The key of the 2 * kReach + 1 units: their bytes, the first lowest.
   static std::uint64_t keyOf(std::uint64_t bytes) { return bytes & kKeyMask; }

@@ -189,7 +189,6 @@ HYCONV_WIDE_TARGET WideStep utf16ToUtf8On(const char16_t* p, std::size_t n, char
   return {read, out};
 }
 
-
 // Byte index vectors for the romanisation kernel, built once.
 struct RomanIndexes {
   alignas(64) std::uint8_t previous1[64];  // lane j <- lane j - 1, lane 0 <- the carry's lane 63
@@ -219,23 +218,21 @@ constexpr RomanIndexes kRomanIndexes = [] {
 // and more.
 HYCONV_WIDE_TARGET inline __m512i lookUp256(__m512i index, std::uint64_t high,
                                             const std::uint8_t* table) {
-  const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(table), index,
-                                               _mm512_load_si512(table + 64));
+  const __m512i low =
+      _mm512_permutex2var_epi8(_mm512_load_si512(table), index, _mm512_load_si512(table + 64));
   const __m512i upper = _mm512_permutex2var_epi8(_mm512_load_si512(table + 128), index,
                                                  _mm512_load_si512(table + 192));
   return _mm512_mask_blend_epi8(high, low, upper);
 }
 
 // A place's digit of context letters' keys: the table is indexed by letter << 3 | class.
-HYCONV_WIDE_TARGET inline __m512i digitOf(const std::uint8_t* table, __m512i row,
-                                          __m512i classes) {
+HYCONV_WIDE_TARGET inline __m512i digitOf(const std::uint8_t* table, __m512i row, __m512i classes) {
   return _mm512_permutexvar_epi8(_mm512_or_si512(row, classes), _mm512_load_si512(table));
 }
 
 HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n,
-                                           std::size_t convert, char* w,
-                                           const RomanUtf8Tables& t, unsigned before1,
-                                           unsigned before2) {
+                                           std::size_t convert, char* w, const RomanUtf8Tables& t,
+                                           unsigned before1, unsigned before2) {
   const RomanIndexes& x = kRomanIndexes;
   const __m512i previous1 = _mm512_load_si512(x.previous1);
   const __m512i previous2 = _mm512_load_si512(x.previous2);
@@ -261,7 +258,8 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
     // Each character's further bytes in its lane.
     const __m512i next = _mm512_loadu_si512(p + read + 1);
     const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
-    const std::uint64_t lead3 = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+    const std::uint64_t lead3 =
+        _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
     const std::uint64_t starts = ~_mm512_movepi8_mask(v) | lead;  // not a continuation byte
     // U+0530..U+05AF: leads D4 (last byte from 0xB0), D5, D6 (last byte below 0xB0).
     const __m512i last6 = _mm512_and_si512(next, low6);
@@ -308,11 +306,13 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
       const __m512i letter = _mm512_and_si512(o0, seven);
       const __m512i row = _mm512_slli_epi16(letter, 3);
       const __m512i key = _mm512_add_epi8(
-          _mm512_add_epi8(_mm512_permutexvar_epi8(letter, _mm512_load_si512(t.base)),
-                          digitOf(t.digit[0], row, _mm512_permutex2var_epi8(cls, previous2, carry))),
           _mm512_add_epi8(
-              _mm512_add_epi8(digitOf(t.digit[1], row, _mm512_permutex2var_epi8(cls, previous1, carry)),
-                              digitOf(t.digit[2], row, _mm512_permutexvar_epi8(next1, cls))),
+              _mm512_permutexvar_epi8(letter, _mm512_load_si512(t.base)),
+              digitOf(t.digit[0], row, _mm512_permutex2var_epi8(cls, previous2, carry))),
+          _mm512_add_epi8(
+              _mm512_add_epi8(
+                  digitOf(t.digit[1], row, _mm512_permutex2var_epi8(cls, previous1, carry)),
+                  digitOf(t.digit[2], row, _mm512_permutexvar_epi8(next1, cls))),
               digitOf(t.digit[3], row, _mm512_permutexvar_epi8(next2, cls))));
       const std::uint64_t keyHigh = _mm512_movepi8_mask(key);
       o0 = _mm512_mask_mov_epi8(o0, context, lookUp256(key, keyHigh, t.contextOut[0]));
@@ -325,8 +325,8 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
       const __m512i step = _mm512_set1_epi8(static_cast<char>(16 * g));
       const __m512i pick = _mm512_add_epi8(spread, step);
       __m512i z = _mm512_permutex2var_epi8(o0, pick, o1);
-      if (third || lead3) z = _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu, z,
-                                            _mm512_permutex2var_epi8(o2, pick, o3));
+      if (third || lead3)
+        z = _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu, z, _mm512_permutex2var_epi8(o2, pick, o3));
       std::uint64_t keep = _mm512_cmpgt_epu8_mask(
           _mm512_permutexvar_epi8(_mm512_add_epi8(repeat, step), length), position);
       if (commit - 16 * g < 16) keep &= (1ull << (4 * (commit - 16 * g))) - 1;
@@ -343,15 +343,13 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
   return {read, out};
 }
 
-
 // What the memos hold for the characters of a block (`at`) marked in `lanes`, into `patch` and
 // `patchLength`; the lane of the first that neither holds, or 64. The lanes in `ascii` stand
 // between ASCII neighbours, and `keys` holds their trigrams' keys: the direct table first, the
 // memo of five bytes for the rest. Its own function, so that its loops keep what they need in
 // registers.
 [[gnu::noinline]] HYCONV_WIDE_TARGET int recallLanes(const unsigned char* at, std::uint64_t lanes,
-                                                     std::uint64_t ascii,
-                                                     const std::uint32_t* keys,
+                                                     std::uint64_t ascii, const std::uint32_t* keys,
                                                      const TrigramTable& near,
                                                      const std::atomic<std::uint64_t>* nearer,
                                                      std::uint32_t* patch,
@@ -453,30 +451,29 @@ HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, 
     // neither holds.
     std::uint64_t context = _mm512_movepi8_mask(lengthFlag);
     // Each lane's trigram key, seven bits a unit, where it and its neighbours are ASCII.
-    const std::uint64_t ascii =
-        ~(high | _mm512_movepi8_mask(_mm512_loadu_si512(d + p - 1)) |
-          _mm512_movepi8_mask(_mm512_loadu_si512(d + p + 1)));
+    const std::uint64_t ascii = ~(high | _mm512_movepi8_mask(_mm512_loadu_si512(d + p - 1)) |
+                                  _mm512_movepi8_mask(_mm512_loadu_si512(d + p + 1)));
     for (int c = 0; c < 4; ++c) {
       if (((context & ascii) >> (16 * c) & 0xFFFF) == 0) continue;
       const auto widen = [&](int k) HYCONV_WIDE_TARGET {
         return _mm512_cvtepu8_epi32(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 16 * c + k)));
       };
-      _mm512_store_si512(keys + 16 * c,
-                         _mm512_or_si512(widen(-1), _mm512_or_si512(_mm512_slli_epi32(widen(0), 7),
-                                                                    _mm512_slli_epi32(widen(1), 14))));
+      _mm512_store_si512(
+          keys + 16 * c,
+          _mm512_or_si512(widen(-1), _mm512_or_si512(_mm512_slli_epi32(widen(0), 7),
+                                                     _mm512_slli_epi32(widen(1), 14))));
     }
-    const int commit =
-        recallLanes(d + p, context, ascii, keys, near, nearer, patch, patchLength);
+    const int commit = recallLanes(d + p, context, ascii, keys, near, nearer, patch, patchLength);
     if (commit < 64) context &= (std::uint64_t{1} << commit) - 1;
-    const __m512i length = _mm512_mask_loadu_epi8(_mm512_and_si512(lengthFlag, seven), context,
-                                                  patchLength);
+    const __m512i length =
+        _mm512_mask_loadu_epi8(_mm512_and_si512(lengthFlag, seven), context, patchLength);
     for (int g = 0; 16 * g < commit; ++g) {
       const __m512i step = _mm512_set1_epi8(static_cast<char>(16 * g));
       const __m512i pick = _mm512_add_epi8(spread, step);
-      __m512i z = _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu,
-                                         _mm512_permutex2var_epi8(o0, pick, o1),
-                                         _mm512_permutex2var_epi8(o2, pick, o3));
+      __m512i z =
+          _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu, _mm512_permutex2var_epi8(o0, pick, o1),
+                                 _mm512_permutex2var_epi8(o2, pick, o3));
       z = _mm512_mask_loadu_epi32(z, static_cast<__mmask16>(context >> (16 * g)), patch + 16 * g);
       std::uint64_t keep = _mm512_cmpgt_epu8_mask(
           _mm512_permutexvar_epi8(_mm512_add_epi8(repeat, step), length), position);

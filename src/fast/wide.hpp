@@ -96,8 +96,8 @@ struct alignas(64) ReverseWideTables {
 // `d`, while a block and two bytes either side hold no character of four bytes, at least 64
 // bytes of the text up to `end` are left, and the memos `near` (an ASCII unit with an ASCII
 // neighbour each side) or else `nearer` (the five bytes around a character) hold what every
-// character whose neighbours count writes; stops at the first that neither holds. Writes at `w`, which has room for four bytes a
-// byte converted and 64 more; `read` counts the bytes converted.
+// character whose neighbours count writes; stops at the first that neither holds. Writes at `w`,
+// which has room for four bytes a byte converted and 64 more; `read` counts the bytes converted.
 class TrigramTable;
 WideStep reverseWide(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
                      char* w, const ReverseWideTables& t, const TrigramTable& near,

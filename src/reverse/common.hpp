@@ -123,14 +123,14 @@ struct Recalled {
 };
 [[gnu::noinline]] inline Recalled recallRun(const fast::TrigramTable& near,
                                             fast::NearbyMemo<2>::Slots nearer,
-                                            const unsigned char* d, std::size_t size,
-                                            std::size_t p, std::size_t end, char* w) {
+                                            const unsigned char* d, std::size_t size, std::size_t p,
+                                            std::size_t end, char* w) {
   for (std::uint32_t bytes; p < end && p + 6 <= size; ++p) {
     std::uint64_t five;
     std::memcpy(&five, d + p - 2, 8);
     unsigned count;
-    const std::uint16_t n =
-        (five & 0x80808000u) != 0 ? fast::TrigramTable::kUnknown : near.number(near.keyOf(five >> 8));
+    const std::uint16_t n = (five & 0x80808000u) != 0 ? fast::TrigramTable::kUnknown
+                                                      : near.number(near.keyOf(five >> 8));
     if (n > fast::TrigramTable::kFartherNumber) {
       const std::uint64_t word = near.output(n);
       bytes = static_cast<std::uint32_t>(word);
@@ -218,8 +218,7 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     const bool leftOut = learning.takeLeftOut() != 0;
     fast::Entry e;
     if (!farther && !leftOut && learning.view().size() <= 4) bytesOf(learning.view(), e);
-    if (farther || leftOut || e.contextual || e.length > 4)
-      return memo.keep(key, memo.kFarther);
+    if (farther || leftOut || e.contextual || e.length > 4) return memo.keep(key, memo.kFarther);
     std::uint32_t written = 0;
     std::memcpy(&written, e.bytes, 4);
     return memo.keep(key, written | std::uint64_t{e.length} << 32);

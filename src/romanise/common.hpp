@@ -229,8 +229,8 @@ enum NeighbourClass : std::uint8_t {
   kOtherUnit,
 };
 // A unit of each class, in that order.
-inline constexpr int kClassSample[] = {engine::kNoUnit, u' ', u'\r', u'\n', 0x0582, 0x0552, 0x0561,
-                                       u'b'};
+inline constexpr int kClassSample[] = {engine::kNoUnit, u' ',   u'\r',  u'\n',
+                                       0x0582,          0x0552, 0x0561, u'b'};
 
 template <class Source>
 constexpr std::uint8_t neighbourClass(int unit) {
@@ -244,8 +244,13 @@ constexpr std::uint8_t neighbourClass(int unit) {
   const Glyph g = Source::decode(unit);
   if (g.is(armenian::YIWN)) return g.capital ? kCapitalYiwn : kSmallYiwn;
   switch (g.letter) {
-    case armenian::AYB: case armenian::ECH: case armenian::EH: case armenian::ET:
-    case armenian::INI: case armenian::VO: case armenian::OH: return kVowelLetter;
+    case armenian::AYB:
+    case armenian::ECH:
+    case armenian::EH:
+    case armenian::ET:
+    case armenian::INI:
+    case armenian::VO:
+    case armenian::OH: return kVowelLetter;
     default: return kOtherUnit;
   }
 }
@@ -290,7 +295,8 @@ std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
   for (int u = 0x80; u < 0x800; ++u) {
     if (u >= 0x530 && u < 0x5B0) continue;
     const fast::Entry e = entryOfUnit(u);
-    if (e.contextual || e.length != 2 || static_cast<unsigned char>(e.bytes[0]) != (0xC0 | (u >> 6)) ||
+    if (e.contextual || e.length != 2 ||
+        static_cast<unsigned char>(e.bytes[0]) != (0xC0 | (u >> 6)) ||
         static_cast<unsigned char>(e.bytes[1]) != (0x80 | (u & 0x3F)) ||
         neighbourClass<UnicodeSource>(u) != kOtherUnit)
       return nullptr;
