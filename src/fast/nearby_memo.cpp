@@ -39,12 +39,12 @@ std::uint16_t TrigramTable::keep(std::uint32_t key, bool farther, std::uint64_t 
     std::size_t k = 2;
     while (k < outputCount_ && output(static_cast<std::uint16_t>(k)) != written) ++k;
     if (k == outputCount_ && outputCount_ < kOutputs) {
-      std::atomic_ref<std::uint64_t>(outputs_[k]).store(written, std::memory_order_relaxed);
+      __atomic_store_n(&outputs_[k], written, __ATOMIC_RELAXED);
       ++outputCount_;
     }
     if (k < outputCount_) number = static_cast<std::uint16_t>(k);
   }
-  std::atomic_ref<std::uint16_t>(numbers_[key]).store(number, std::memory_order_release);
+  __atomic_store_n(&numbers_[key], number, __ATOMIC_RELEASE);
   return number;
 }
 

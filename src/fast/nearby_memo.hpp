@@ -104,7 +104,8 @@ namespace hyconv::fast {
 // found by the three units themselves: a table of 2^21 numbers, one for every three ASCII units
 // (seven bits each), naming what they wrote in a list of the distinct outputs. The numbers are
 // 16 bits, so the table is 4 MiB, zero where nothing is kept, of which a text touches the pages
-// its trigrams name. Threads may share the table: each number is read and written whole.
+// its trigrams name. Threads may share the table: each number is read and written whole, with
+// the compiler's atomic built-ins (a number is written after the output it names).
 class TrigramTable {
  public:
   static constexpr std::uint16_t kUnknown = 0, kFartherNumber = 1;
@@ -122,11 +123,11 @@ class TrigramTable {
   }
   // The number kept for `key`: kUnknown, kFartherNumber, or one that `output` gives.
   std::uint16_t number(std::uint32_t key) const {
-    return std::atomic_ref<std::uint16_t>(numbers_[key]).load(std::memory_order_acquire);
+    return __atomic_load_n(&numbers_[key], __ATOMIC_ACQUIRE);
   }
   // The bytes written (bits 0-31) and their count (32-34), for a number beyond kFartherNumber.
   std::uint64_t output(std::uint16_t n) const {
-    return std::atomic_ref<std::uint64_t>(outputs_[n]).load(std::memory_order_relaxed);
+    return __atomic_load_n(&outputs_[n], __ATOMIC_RELAXED);
   }
   // Keeps what the unit wrote there (bytes | count << 32), or that the rules read farther;
   // returns the number kept.
