@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fast/wide.hpp"
+#include "reverse/common.hpp"
 #include "hyconv/hyconv.hpp"
 #include "support.hpp"
 
@@ -295,6 +296,59 @@ TEST(FastPath, ReversesFromWhatTheMemosKept) {
     }
   }
   fast::setWideKernels(had);
+}
+
+// The memos of the reverses key what a character wrote by the bytes around it, so the cursor that
+// learns it may answer only with units those bytes hold whole; anything else is a read farther,
+// and the result is not kept. `-2` below stands for such a read.
+TEST(FastPath, BytesAroundACharacterGiveOnlyWholeUnits) {
+  struct Case {
+    std::string bytes;  // two before the character, then it and what follows: five in all
+    int unit, before1, before2, after1, after2;
+  };
+  const Case cases[] = {
+      {"abcde", 'c', 'b', 'a', 'd', 'e'},
+      {"\xC3\xA9xyz", 'x', 0xE9, -2, 'y', 'z'},                // é before: its lead in view
+      {"\xA9" "bx\xC3\xA9", 'x', 'b', -2, 0xE9, -2},           // a last byte without its lead
+      {"abxy\xC3", 'x', 'b', 'a', 'y', -2},                     // a lead cut by the end
+      {"ab\xE1\xB9\x9B", 0x1E5B, 'b', 'a', -2, -2},             // the character is three bytes
+      {"\xC3\xA9\xC3\xA9z", 0xE9, 0xE9, -2, 'z', -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ASSERT_EQ(c.bytes.size(), 5u);
+    bool farther = false;
+    const reverse::BytesCursor<2, 3> at(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                         &farther);
+    EXPECT_EQ(at.unit(), c.unit);
+    const auto unit = [](int want) { return want < 0 ? engine::kNoUnit : want; };
+    EXPECT_EQ(at.before(1), unit(c.before1));
+    EXPECT_EQ(at.before(2), unit(c.before2));
+    EXPECT_EQ(at.after(1), unit(c.after1));
+    EXPECT_EQ(at.after(2), unit(c.after2));
+    // Each read beyond the bytes is noted.
+    farther = false;
+    at.after(3);
+    EXPECT_TRUE(farther);
+    farther = false;
+    at.before(1);
+    EXPECT_EQ(farther, c.before1 < 0);
+    farther = false;
+    at.after(2);
+    EXPECT_EQ(farther, c.after2 < 0);
+  }
+  // A character of four bytes is two units, its high surrogate first.
+  const std::string wide = "abcdef" "x" "\xF0\x9F\x98\x80" "yzabc";
+  bool farther = false;
+  const reverse::BytesCursor<6, 10> at(reinterpret_cast<const unsigned char*>(wide.data()),
+                                       &farther);
+  EXPECT_EQ(at.after(1), 0xD83D);
+  EXPECT_EQ(at.after(2), 0xDE00);
+  EXPECT_EQ(at.after(3), 'y');
+  EXPECT_EQ(at.before(6), 'a');
+  EXPECT_FALSE(farther);
+  at.before(7);
+  EXPECT_TRUE(farther);
 }
 
 // ArmSCII-8 <-> UTF-8 run through the wide kernels where the processor has them, and through the

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -155,6 +156,54 @@ class TrigramTable {
   std::uint16_t* numbers_;
   std::uint64_t* outputs_;
   std::size_t outputCount_ = 2;
+};
+
+// What the rules wrote for a character with the sixteen bytes around it (six before its first),
+// where they read no farther: for the positions the other memos give back, whose rules read a
+// few units away (vemor's "tch") or past a neighbour of three bytes. Kept by all sixteen bytes in
+// a table of its own for each thread, each slot holding the last key given to it.
+class WindowMemo {
+ public:
+  static constexpr int kBefore = 6, kAfter = 10;
+  static constexpr std::uint64_t kValid = std::uint64_t{1} << 63;
+  static constexpr std::uint64_t kFarther = std::uint64_t{1} << 62;
+  WindowMemo() : slots_(std::make_unique<Slot[]>(kSlots)) {}
+  // The word kept for the bytes at `first` (kBefore + kAfter of them), or 0.
+  std::uint64_t find(const unsigned char* first) const {
+    std::uint64_t key[2];
+    std::memcpy(key, first, 16);
+    const Slot& slot = slots_[slotOf(key)];
+    return slot.key[0] == key[0] && slot.key[1] == key[1] ? slot.word : 0;
+  }
+  std::uint64_t keep(const unsigned char* first, std::uint64_t word) {
+    std::uint64_t key[2];
+    std::memcpy(key, first, 16);
+    Slot& here = slots_[slotOf(key)];
+    here.key[0] = key[0];
+    here.key[1] = key[1];
+    here.word = word | kValid;
+    return here.word;
+  }
+  // The bytes written and their count, where the rules read no farther.
+  bool written(const unsigned char* first, std::uint32_t& bytes, unsigned& count) const {
+    const std::uint64_t word = find(first);
+    if ((word & (kValid | kFarther)) != kValid) return false;
+    bytes = static_cast<std::uint32_t>(word);
+    count = static_cast<unsigned>(word >> 32 & 7);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kSlots = std::size_t{1} << 14;
+  struct Slot {
+    std::uint64_t key[2] = {};
+    std::uint64_t word = 0;
+  };
+  static std::size_t slotOf(const std::uint64_t (&key)[2]) {
+    const std::uint64_t mixed = (key[0] ^ (key[1] * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
+    return static_cast<std::size_t>(mixed >> (64 - 14));
+  }
+  std::unique_ptr<Slot[]> slots_;
 };
 
 }  // namespace hyconv::fast

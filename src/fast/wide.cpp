@@ -348,22 +348,31 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
 // between ASCII neighbours, and `keys` holds their trigrams' keys: the direct table first, the
 // memo of five bytes for the rest. Its own function, so that its loops keep what they need in
 // registers.
-[[gnu::noinline]] HYCONV_WIDE_TARGET int recallLanes(const unsigned char* at, std::uint64_t lanes,
+[[gnu::noinline]] HYCONV_WIDE_TARGET int recallLanes(const unsigned char* d, std::size_t size,
+                                                     std::size_t p, std::uint64_t lanes,
                                                      std::uint64_t ascii, const std::uint32_t* keys,
                                                      const TrigramTable& near,
                                                      const std::atomic<std::uint64_t>* nearer,
-                                                     std::uint32_t* patch,
+                                                     const WindowMemo& window, std::uint32_t* patch,
                                                      std::uint8_t* patchLength) {
+  const unsigned char* at = d + p;
+  // The memo of five bytes, else that of sixteen where they are in the text.
+  const auto recallWide = [&](int j, std::uint32_t& bytes, unsigned& count) {
+    std::uint64_t five;
+    std::memcpy(&five, at + j - 2, 8);
+    if (NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) return true;
+    const std::size_t q = p + static_cast<std::size_t>(j);
+    return q >= WindowMemo::kBefore && q + WindowMemo::kAfter <= size &&
+           window.written(d + q - WindowMemo::kBefore, bytes, count);
+  };
   // The others first: the first that neither memo holds ends the block, and the trigrams are
   // looked up only before it.
   int commit = 64;
   for (std::uint64_t rest = lanes & ~ascii; rest != 0; rest &= rest - 1) {
     const int j = __builtin_ctzll(rest);
-    std::uint64_t five;
-    std::memcpy(&five, at + j - 2, 8);
     std::uint32_t bytes;
     unsigned count;
-    if (!NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) {
+    if (!recallWide(j, bytes, count)) {
       commit = j;
       break;
     }
@@ -382,10 +391,8 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
       bytes = static_cast<std::uint32_t>(word);
       count = static_cast<unsigned>(word >> 32 & 7);
     } else {
-      // Its rules read farther, or it is new: the memo of five bytes, as for the others.
-      std::uint64_t five;
-      std::memcpy(&five, at + j - 2, 8);
-      if (!NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) return j;
+      // Its rules read farther, or it is new: the other memos, as for the others.
+      if (!recallWide(j, bytes, count)) return j;
     }
     patch[j] = bytes;
     patchLength[j] = static_cast<std::uint8_t>(count);
@@ -401,7 +408,8 @@ HYCONV_WIDE_TARGET inline __m512i lookUp(__m512i index, const std::uint8_t* tabl
 HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, std::size_t p,
                                       std::size_t end, char* w, const ReverseWideTables& t,
                                       const TrigramTable& near,
-                                      const std::atomic<std::uint64_t>* nearer) {
+                                      const std::atomic<std::uint64_t>* nearer,
+                                      const WindowMemo& window) {
   const RomanIndexes& x = kRomanIndexes;
   const __m512i spread = _mm512_load_si512(x.spread);
   const __m512i repeat = _mm512_load_si512(x.repeat);
@@ -464,7 +472,8 @@ HYCONV_WIDE_TARGET WideStep reverseOn(const unsigned char* d, std::size_t size, 
           _mm512_or_si512(widen(-1), _mm512_or_si512(_mm512_slli_epi32(widen(0), 7),
                                                      _mm512_slli_epi32(widen(1), 14))));
     }
-    const int commit = recallLanes(d + p, context, ascii, keys, near, nearer, patch, patchLength);
+    const int commit =
+        recallLanes(d, size, p, context, ascii, keys, near, nearer, window, patch, patchLength);
     if (commit < 64) context &= (std::uint64_t{1} << commit) - 1;
     const __m512i length =
         _mm512_mask_loadu_epi8(_mm512_and_si512(lengthFlag, seven), context, patchLength);
@@ -515,8 +524,8 @@ WideStep romaniseUtf8Wide(const unsigned char* p, std::size_t n, std::size_t con
 
 WideStep reverseWide(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
                      char* w, const ReverseWideTables& t, const TrigramTable& near,
-                     const std::atomic<std::uint64_t>* nearer) {
-  return wideKernels() ? reverseOn(d, size, p, end, w, t, near, nearer) : WideStep{0, w};
+                     const std::atomic<std::uint64_t>* nearer, const WindowMemo& window) {
+  return wideKernels() ? reverseOn(d, size, p, end, w, t, near, nearer, window) : WideStep{0, w};
 }
 
 WideStep utf16ToUtf8Wide(const char16_t* p, std::size_t n, char* w) {
@@ -533,7 +542,7 @@ WideStep romaniseUtf8Wide(const unsigned char*, std::size_t, std::size_t, char* 
 }
 WideStep reverseWide(const unsigned char*, std::size_t, std::size_t, std::size_t, char* w,
                      const ReverseWideTables&, const TrigramTable&,
-                     const std::atomic<std::uint64_t>*) {
+                     const std::atomic<std::uint64_t>*, const WindowMemo&) {
   return {0, w};
 }
 std::size_t wellFormedWide(const unsigned char*, std::size_t, unsigned char) { return 0; }

@@ -95,13 +95,14 @@ struct alignas(64) ReverseWideTables {
 // Converts 64-byte blocks from `p` (at least 2, the start of a character) of the `size` bytes at
 // `d`, while a block and two bytes either side hold no character of four bytes, at least 64
 // bytes of the text up to `end` are left, and the memos `near` (an ASCII unit with an ASCII
-// neighbour each side) or else `nearer` (the five bytes around a character) hold what every
-// character whose neighbours count writes; stops at the first that neither holds. Writes at `w`,
+// neighbour each side), `nearer` (the five bytes around a character) or `window` (sixteen) hold
+// what every character whose neighbours count writes; stops at the first that none holds. Writes at `w`,
 // which has room for four bytes a byte converted and 64 more; `read` counts the bytes converted.
 class TrigramTable;
+class WindowMemo;
 WideStep reverseWide(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
                      char* w, const ReverseWideTables& t, const TrigramTable& near,
-                     const std::atomic<std::uint64_t>* nearer);
+                     const std::atomic<std::uint64_t>* nearer, const WindowMemo& window);
 
 // UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below U+0800,
 // writing at `w`, which has room for two bytes a unit read and 64 more; `read` counts units.

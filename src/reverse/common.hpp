@@ -69,46 +69,62 @@ class NearbyCursor {
   }
 };
 
-// A character with the five bytes of UTF-8 around it known, its first byte in the middle: the
-// units those bytes hold whole, for remembering what the rules write there. A read of a unit
-// the five bytes do not hold whole is noted, and answered with no unit. The character itself is
-// of at most three bytes.
-class FiveBytesCursor {
+// A character with the bytes of UTF-8 around it known, `kBefore` of them before its first and
+// `kAfter` from its first on: the units those bytes hold whole (a character of four bytes is two
+// units), for remembering what the rules write there. A read of a unit the bytes do not hold
+// whole is noted, and answered with no unit. The character itself is of at most three bytes.
+template <int kBefore, int kAfter>
+class BytesCursor {
  public:
-  FiveBytesCursor(const unsigned char* five, bool* farther) : farther_(farther) {
+  BytesCursor(const unsigned char* bytes, bool* farther) : farther_(farther) {
     const auto length = [](unsigned b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; };
-    const auto decode = [&](int at) -> int {
-      const int n = length(five[at]);
-      if (at + n > 5) return kUnknown;
-      return static_cast<int>(fast::decodeAt(five, static_cast<std::size_t>(at)).cp);
-    };
-    unit_ = decode(2);
-    const int next = 2 + length(five[2]);
-    after1_ = next < 5 ? decode(next) : kUnknown;
-    const int next2 = after1_ == kUnknown ? 5 : next + length(five[next]);
-    after2_ = next2 < 5 ? decode(next2) : kUnknown;
-    // Before the character: an ASCII byte is a unit; the last byte of a longer character is one
-    // only where its lead is in view too.
-    if (five[1] < 0x80) {
-      before1_ = five[1];
-      before2_ = five[0] < 0x80 ? five[0] : kUnknown;
-    } else {
-      before1_ = five[0] >= 0xC0 && five[0] < 0xE0 ? decode(0) : kUnknown;
-      before2_ = kUnknown;
+    constexpr int kEnd = kBefore + kAfter;
+    unit_ = static_cast<int>(fast::decodeAt(bytes, kBefore).cp);
+    // After it: whole characters, a unit or two each.
+    for (int at = kBefore + length(bytes[kBefore]); after_.count < kUnits && at < kEnd;) {
+      const int n = length(bytes[at]);
+      if (at + n > kEnd) break;
+      after_.push(fast::decodeAt(bytes, static_cast<std::size_t>(at)).cp, false);
+      at += n;
+    }
+    // Before it: back over each character's last bytes to its first, which must be in view.
+    for (int end = kBefore; before_.count < kUnits && end > 0;) {
+      int at = end - 1;
+      while (at > 0 && (bytes[at] & 0xC0) == 0x80) --at;
+      if ((bytes[at] & 0xC0) == 0x80 || at + length(bytes[at]) != end) break;
+      before_.push(fast::decodeAt(bytes, static_cast<std::size_t>(at)).cp, true);
+      end = at;
     }
   }
   int unit() const { return unit_; }
-  int before(int k = 1) const { return known(k == 1 ? before1_ : k == 2 ? before2_ : kUnknown); }
-  int after(int k = 1) const { return known(k == 1 ? after1_ : k == 2 ? after2_ : kUnknown); }
+  int before(int k = 1) const { return known(before_, k); }
+  int after(int k = 1) const { return known(after_, k); }
   bool atTextStart() const { return before() == engine::kNoUnit; }
   bool atWordStart() const { return fast::endsWord(before()); }
 
  private:
-  static constexpr int kUnknown = -2;
-  int unit_, before1_, before2_, after1_, after2_;
+  static constexpr int kUnits = kBefore + kAfter;
+  // The units one way from the character, nearest first.
+  struct Units {
+    int units[kUnits + 1] = {};
+    int count = 0;
+    void push(char32_t cp, bool backwards) {
+      if (cp < 0x10000) {
+        units[count++] = static_cast<int>(cp);
+      } else if (backwards) {
+        units[count++] = fast::lowOf(cp);
+        units[count++] = fast::highOf(cp);
+      } else {
+        units[count++] = fast::highOf(cp);
+        units[count++] = fast::lowOf(cp);
+      }
+    }
+  };
+  int unit_;
+  Units before_, after_;
   bool* farther_;
-  int known(int unit) const {
-    if (unit != kUnknown) return unit;
+  int known(const Units& u, int k) const {
+    if (k >= 1 && k <= u.count) return u.units[k - 1];
     *farther_ = true;
     return engine::kNoUnit;
   }
@@ -182,6 +198,7 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   }();
   static fast::TrigramTable near;
   static fast::NearbyMemo<2> nearer;
+  static thread_local fast::WindowMemo window;
   // The wide kernel's tables: the units up to U+027F whose rules read no neighbour, four bytes
   // at most.
   static const fast::ReverseWideTables wideTables = [] {
@@ -202,7 +219,21 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   const bool wide = fast::wideKernels();
   // What the memo for `kReach` keeps for the units at `p` - kReach.., run through the rules if
   // it has nothing.
+  // What the rules write over `cursor`, as a word of the memos: kFarther where they read
+  // farther than it holds, left a character out or wrote more than four bytes.
   engine::UnitBuffer learning;
+  const auto learn = [&](auto cursor, const bool& farther) -> std::uint64_t {
+    learning.clear();
+    rules(cursor, learning);
+    const bool leftOut = learning.takeLeftOut() != 0;
+    fast::Entry e;
+    if (!farther && !leftOut && learning.view().size() <= 4) bytesOf(learning.view(), e);
+    if (farther || leftOut || e.contextual || e.length > 4) return fast::WindowMemo::kFarther;
+    std::uint32_t written = 0;
+    std::memcpy(&written, e.bytes, 4);
+    return written | std::uint64_t{e.length} << 32;
+  };
+  // What the memo for `kReach` keeps for the units at `p` - kReach.., learnt if it has nothing.
   const auto recall = [&](auto& memo, const unsigned char* units) {
     constexpr int kReach = std::remove_reference_t<decltype(memo)>::kReachOf;
     std::uint64_t bytes = 0;
@@ -210,18 +241,19 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     const auto key = memo.keyOf(bytes);
     if (const std::uint64_t word = memo.find(key)) return word;
     bool farther = false;
-    learning.clear();
+    std::uint64_t word;
     if constexpr (kReach == 1)
-      rules(NearbyCursor<1>(units, &farther), learning);
+      word = learn(NearbyCursor<1>(units, &farther), farther);
     else
-      rules(FiveBytesCursor(units, &farther), learning);
-    const bool leftOut = learning.takeLeftOut() != 0;
-    fast::Entry e;
-    if (!farther && !leftOut && learning.view().size() <= 4) bytesOf(learning.view(), e);
-    if (farther || leftOut || e.contextual || e.length > 4) return memo.keep(key, memo.kFarther);
-    std::uint32_t written = 0;
-    std::memcpy(&written, e.bytes, 4);
-    return memo.keep(key, written | std::uint64_t{e.length} << 32);
+      word = learn(BytesCursor<2, 3>(units, &farther), farther);
+    return memo.keep(key, (word & fast::WindowMemo::kFarther) != 0 ? memo.kFarther : word);
+  };
+  // The same from the sixteen bytes from `first`.
+  const auto recallWindow = [&](const unsigned char* first) {
+    if (const std::uint64_t word = window.find(first)) return word;
+    bool farther = false;
+    using Cursor = BytesCursor<fast::WindowMemo::kBefore, fast::WindowMemo::kAfter>;
+    return window.keep(first, learn(Cursor(first, &farther), farther));
   };
   std::size_t p = begin;
   while (p < end) {
@@ -231,7 +263,7 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     if (p >= 2) {
       if (wide) {
         const fast::WideStep step =
-            fast::reverseWide(d, size, p, end, w, wideTables, near, nearer.slots());
+            fast::reverseWide(d, size, p, end, w, wideTables, near, nearer.slots(), window);
         p += step.read;
         w = step.w;
       }
@@ -265,6 +297,14 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     }
     if (n <= 3 && p >= 2 && p + 2 < size) {
       if (const std::uint64_t word = recall(nearer, d + p - 2); (word & nearer.kFarther) == 0) {
+        put(word);
+        p += n;
+        continue;
+      }
+    }
+    if (n <= 3 && p >= fast::WindowMemo::kBefore && p + fast::WindowMemo::kAfter <= size) {
+      if (const std::uint64_t word = recallWindow(d + p - fast::WindowMemo::kBefore);
+          (word & fast::WindowMemo::kFarther) == 0) {
         put(word);
         p += n;
         continue;
