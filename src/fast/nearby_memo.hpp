@@ -1,5 +1,6 @@
-// What a reverse transliteration's rules wrote for an ASCII unit among ASCII neighbours, kept
-// for the next time the same units stand together (see reverse/common.hpp).
+// What a reverse transliteration's rules wrote for a character among its neighbours, kept for the
+// next time the same bytes stand around it (see reverse/common.hpp): three memos, by the three
+// ASCII units of a trigram, by the five bytes around a character, and by sixteen.
 #pragma once
 
 #include <atomic>
@@ -11,10 +12,10 @@
 
 namespace hyconv::fast {
 
-// What the rules wrote for an ASCII unit among ASCII neighbours up to `kReach` away, where they
-// read no farther: the same units there always write the same. Kept by those units (a byte each,
-// the farthest before lowest) in a table of fixed size, each slot holding the last key given
-// to it or to the slot beside it; a slot is one atomic word, so threads may share the table. The
+// What the rules wrote for a character with the 2 * kReach + 1 bytes around it (its first in the
+// middle), where they read nothing those bytes do not hold whole: the same bytes there always
+// write the same. Kept by those bytes (the first lowest) in a table of fixed size, each slot
+// holding the last key given to it or to the slot beside it; a slot is one atomic word, so threads may share the table. The
 // key, mixed by an odd multiplier, gives its own slot (the top 16 bits) and the tag kept in the
 // word (the rest). A word: the bytes written (bits 0-31), their count (32-34), the tag (from 35),
 // kAway in the slot beside the key's own, kFarther where the rules read farther (or left a
@@ -35,7 +36,7 @@ class NearbyMemo {
   NearbyMemo()
       : slots_(std::make_unique<std::atomic<std::uint64_t>[]>(std::size_t{1} << kSlotBits)) {}
 
-  // The key of the 2 * kReach + 1 units: their bytes, the first lowest.
+  // The key of the 2 * kReach + 1 bytes, the first lowest.
   static std::uint64_t keyOf(std::uint64_t bytes) { return bytes & kKeyMask; }
 
   // The bytes kept for `key` and their count, where the rules read no farther.
