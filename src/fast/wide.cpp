@@ -245,7 +245,7 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
   const __m512i seven = _mm512_set1_epi8(7);
   const __m512i copied2 = _mm512_set1_epi8(static_cast<char>(2 | t.copyClass << 3));
   const __m512i copied3 = _mm512_set1_epi8(static_cast<char>(3 | t.copyClass << 3));
-  const bool third = t.longest >= 3, fourth = t.longest >= 4;
+  const bool third = t.longest >= 3;
   // Lane 63: the class of the unit just before the block, lane 62 the one before it.
   __m512i carry = _mm512_mask_blend_epi8(1ull << 63, _mm512_set1_epi8(static_cast<char>(before2)),
                                          _mm512_set1_epi8(static_cast<char>(before1)));
@@ -280,19 +280,18 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
     const std::uint64_t high = _mm512_movepi8_mask(ci);
     __m512i o0 = lookUp256(ci, high, t.out[0]);
     __m512i o1 = lookUp256(ci, high, t.out[1]);
-    __m512i o2 = third ? lookUp256(ci, high, t.out[2]) : _mm512_setzero_si512();
-    __m512i o3 = fourth ? lookUp256(ci, high, t.out[3]) : _mm512_setzero_si512();
     __m512i lengthClass = lookUp256(ci, high, t.lengthClass);
     // Characters beyond the table write themselves: their bytes are their output.
+    std::uint64_t copy3 = 0;
+    __m512i thirdBytes = _mm512_setzero_si512();
     if (const std::uint64_t copyLanes = (lead & ~inRange) | lead3) {
       const std::uint64_t copy = _pext_u64(copyLanes, starts);
       o0 = _mm512_mask_mov_epi8(o0, copy, _mm512_maskz_compress_epi8(starts, v));
       o1 = _mm512_mask_mov_epi8(o1, copy, _mm512_maskz_compress_epi8(starts, next));
       lengthClass = _mm512_mask_mov_epi8(lengthClass, copy, copied2);
       if (lead3) {
-        const std::uint64_t copy3 = _pext_u64(lead3, starts);
-        o2 = _mm512_mask_mov_epi8(
-            o2, copy3, _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(p + read + 2)));
+        copy3 = _pext_u64(lead3, starts);
+        thirdBytes = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(p + read + 2));
         lengthClass = _mm512_mask_mov_epi8(lengthClass, copy3, copied3);
       }
     }
@@ -301,11 +300,13 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
     // A context letter: the high bit of its row, its number in its first byte.
     const std::uint64_t context = _mm512_movepi8_mask(lengthClass) & committed;
     __m512i length = _mm512_and_si512(lengthClass, seven);
+    __m512i key = _mm512_setzero_si512();
+    std::uint64_t keyHigh = 0;
     if (context) {
       // The letter's key, from the classes of the two units on either side of it.
       const __m512i letter = _mm512_and_si512(o0, seven);
       const __m512i row = _mm512_slli_epi16(letter, 3);
-      const __m512i key = _mm512_add_epi8(
+      key = _mm512_add_epi8(
           _mm512_add_epi8(
               _mm512_permutexvar_epi8(letter, _mm512_load_si512(t.base)),
               digitOf(t.digit[0], row, _mm512_permutex2var_epi8(cls, previous2, carry))),
@@ -314,18 +315,30 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
                   digitOf(t.digit[1], row, _mm512_permutex2var_epi8(cls, previous1, carry)),
                   digitOf(t.digit[2], row, _mm512_permutexvar_epi8(next1, cls))),
               digitOf(t.digit[3], row, _mm512_permutexvar_epi8(next2, cls))));
-      const std::uint64_t keyHigh = _mm512_movepi8_mask(key);
+      keyHigh = _mm512_movepi8_mask(key);
       o0 = _mm512_mask_mov_epi8(o0, context, lookUp256(key, keyHigh, t.contextOut[0]));
       o1 = _mm512_mask_mov_epi8(o1, context, lookUp256(key, keyHigh, t.contextOut[1]));
-      if (third) o2 = _mm512_mask_mov_epi8(o2, context, lookUp256(key, keyHigh, t.contextOut[2]));
-      if (fourth) o3 = _mm512_mask_mov_epi8(o3, context, lookUp256(key, keyHigh, t.contextOut[3]));
       length = _mm512_mask_mov_epi8(length, context, lookUp256(key, keyHigh, t.contextLength));
+    }
+    const auto byte = [&](const std::uint8_t* plain, const std::uint8_t* letters)
+                          HYCONV_WIDE_TARGET {
+      const __m512i b = lookUp256(ci, high, plain);
+      return context ? _mm512_mask_mov_epi8(b, context, lookUp256(key, keyHigh, letters)) : b;
+    };
+    // The third byte wherever the scheme writes one (a test per block would mispredict), the
+    // fourth only where a character of the block writes it, which is rare.
+    const bool longer = third || copy3 != 0;
+    __m512i o2 = _mm512_setzero_si512(), o3 = _mm512_setzero_si512();
+    if (longer) {
+      o2 = _mm512_mask_mov_epi8(byte(t.out[2], t.contextOut[2]), copy3, thirdBytes);
+      if (_mm512_mask_cmpgt_epu8_mask(committed, length, _mm512_set1_epi8(3)))
+        o3 = byte(t.out[3], t.contextOut[3]);
     }
     for (int g = 0; 16 * g < commit; ++g) {
       const __m512i step = _mm512_set1_epi8(static_cast<char>(16 * g));
       const __m512i pick = _mm512_add_epi8(spread, step);
       __m512i z = _mm512_permutex2var_epi8(o0, pick, o1);
-      if (third || lead3)
+      if (longer)
         z = _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu, z, _mm512_permutex2var_epi8(o2, pick, o3));
       std::uint64_t keep = _mm512_cmpgt_epu8_mask(
           _mm512_permutexvar_epi8(_mm512_add_epi8(repeat, step), length), position);
