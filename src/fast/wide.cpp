@@ -154,11 +154,18 @@ HYCONV_WIDE_TARGET std::size_t wellFormedOn(const unsigned char* p, std::size_t 
     const std::uint64_t lead =
         _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
     const std::uint64_t cont = high & ~lead;
-    if (cont != ((lead << 1) | leadBefore)) break;
-    // Overlong leads, and leads beyond the last one read here.
-    if (_mm512_mask_cmplt_epu8_mask(lead, v, _mm512_set1_epi8(static_cast<char>(0xC2))) ||
-        _mm512_mask_cmpgt_epu8_mask(lead, v, _mm512_set1_epi8(static_cast<char>(lastLead))))
-      break;
+    // Continuation bytes where none is due, or none where one is; overlong leads, and leads
+    // beyond the last one read here.
+    const std::uint64_t bad =
+        (cont ^ ((lead << 1) | leadBefore)) |
+        _mm512_mask_cmplt_epu8_mask(lead, v, _mm512_set1_epi8(static_cast<char>(0xC2))) |
+        _mm512_mask_cmpgt_epu8_mask(lead, v, _mm512_set1_epi8(static_cast<char>(lastLead)));
+    if (bad != 0) {
+      // The block is read up to its first bad lane, less a lead whose continuation that is.
+      const int k = __builtin_ctzll(bad);
+      if (k == 0) return read - leadBefore;
+      return read + static_cast<std::size_t>(k) - (lead >> (k - 1) & 1);
+    }
     leadBefore = lead >> 63;
   }
   return read - leadBefore;
