@@ -268,7 +268,7 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
     const std::uint64_t lead3 =
         _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
     const std::uint64_t starts = ~_mm512_movepi8_mask(v) | lead;  // not a continuation byte
-    // U+0530..U+05AF: leads D4 (last byte from 0xB0), D5, D6 (last byte below 0xB0).
+    // U+0530..U+05AF: leads 0xD4 (last byte from 0xB0), 0xD5, 0xD6 (last byte below 0xB0).
     const __m512i last6 = _mm512_and_si512(next, low6);
     const std::uint64_t upper = _mm512_cmpge_epu8_mask(last6, _mm512_set1_epi8(0x30));
     const std::uint64_t inRange =
