@@ -150,8 +150,6 @@ class TrigramTable {
     return kValid | (n == kFartherNumber ? kFarther : output(n));
   }
 
-  const std::uint16_t* numbers() const { return numbers_; }
-  const std::uint64_t* outputs() const { return outputs_; }
 
  private:
   std::uint16_t* numbers_;

@@ -47,32 +47,10 @@ struct CaronOfCapitalJ {
   }
 };
 
-// An ASCII unit with only its neighbours up to `kReach` away known, for remembering what the
-// rules write there: a read farther away is noted, and answered with no unit. `units` holds the
-// 2 * kReach + 1 units, the unit itself in the middle.
-template <int kReach>
-class NearbyCursor {
- public:
-  NearbyCursor(const unsigned char* units, bool* farther) : units_(units), farther_(farther) {}
-  int unit() const { return units_[kReach]; }
-  int before(int k = 1) const { return k <= kReach ? units_[kReach - k] : far(); }
-  int after(int k = 1) const { return k <= kReach ? units_[kReach + k] : far(); }
-  bool atTextStart() const { return before() == engine::kNoUnit; }
-  bool atWordStart() const { return fast::endsWord(before()); }
-
- private:
-  const unsigned char* units_;
-  bool* farther_;
-  int far() const {
-    *farther_ = true;
-    return engine::kNoUnit;
-  }
-};
-
 // A character with the bytes of UTF-8 around it known, `kBefore` of them before its first and
 // `kAfter` from its first on: the units those bytes hold whole (a character of four bytes is two
 // units), for remembering what the rules write there. A read of a unit the bytes do not hold
-// whole is noted, and answered with no unit. The character itself is of at most three bytes.
+// whole is noted, and answered with no unit. The character itself is of at most `kAfter` bytes.
 template <int kBefore, int kAfter>
 class BytesCursor {
  public:
@@ -241,11 +219,7 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     const auto key = memo.keyOf(bytes);
     if (const std::uint64_t word = memo.find(key)) return word;
     bool farther = false;
-    std::uint64_t word;
-    if constexpr (kReach == 1)
-      word = learn(NearbyCursor<1>(units, &farther), farther);
-    else
-      word = learn(BytesCursor<2, 3>(units, &farther), farther);
+    const std::uint64_t word = learn(BytesCursor<kReach, kReach + 1>(units, &farther), farther);
     return memo.keep(key, (word & fast::WindowMemo::kFarther) != 0 ? memo.kFarther : word);
   };
   // The same from the sixteen bytes from `first`.
