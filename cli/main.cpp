@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -39,6 +42,8 @@ struct Failure {
 std::string cannot(const char* what, const std::string& name, int error) {
   return std::string("cannot ") + what + " " + name + ": " + std::strerror(error);
 }
+
+std::string labelOf(const std::string& name) { return name == "-" ? "standard input" : name; }
 
 // ---- Standard descriptors ----
 
@@ -118,7 +123,8 @@ extern "C" void removePendingTemp(int sig) {
   raise(sig);  // the handler was reset to the default: end as the signal would have
 }
 
-constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM};
+// SIGXFSZ: a file size limit (ulimit -f) that the text outgrows ends the run as well.
+constexpr int kCleanupSignals[] = {SIGHUP, SIGINT, SIGTERM, SIGXFSZ};
 
 // Holds the signals back while the temporary file and its name change together, so that the
 // handler never sees a file that exists under no name it knows, nor removes a name twice.
@@ -193,18 +199,87 @@ std::string temporaryNameFor(const std::string& file) {
   return (path.has_parent_path() ? (folder / stem).string() : stem) + std::string(kSuffix);
 }
 
-// Where the converted text goes: standard output; a file that exists and is not a regular file
-// (a device, a FIFO), written directly; or a regular file, written whole or not at all through a
-// temporary file in its folder that takes its place only when everything succeeded.
+// The descriptor that a name stands for when it names one of ours: /dev/stdout, /dev/stderr,
+// /dev/stdin, /dev/fd/N, /proc/self/fd/N (or our own process number for "self"). Such a name
+// must not be followed to the file behind it: that file would be replaced, and whatever the
+// shell had already written to it lost.
+std::optional<int> descriptorNamed(const std::string& name) {
+  if (name == "/dev/stdin") return STDIN_FILENO;
+  if (name == "/dev/stdout") return STDOUT_FILENO;
+  if (name == "/dev/stderr") return STDERR_FILENO;
+  const std::string self = "/proc/" + std::to_string(getpid()) + "/fd/";
+  for (const std::string& prefix : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    std::string("/proc/thread-self/fd/"), self}) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string number = name.substr(prefix.size());
+    if (number.empty() || number.size() > 9 ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+      return std::nullopt;
+    return std::stoi(number);
+  }
+  return std::nullopt;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void writeAll(int fd, const char* p, std::size_t n, const std::function<void(int)>& fail) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+// A file with no name in the temporary folder, for text that is kept until it is known whole.
+// -1 when there is no room for one.
+int unnamedTemporaryFile() {
+  const char* env = std::getenv("TMPDIR");
+  const std::string folder = env != nullptr && *env != '\0' ? env : "/tmp";
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  std::string name = folder + "/hyconv.XXXXXX";  // a file system without O_TMPFILE
+  const SignalsHeld held;
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+// Where the converted text goes:
+// - standard output, or a descriptor of ours named as a file (above), written directly;
+// - a file that exists and is not a regular file (a device, a FIFO), written directly;
+// - a regular file, written whole or not at all: through a temporary file in its folder that
+//   takes its place only when everything succeeded;
+// - a regular file that may be written but not replaced, because its folder takes no new files:
+//   the text is kept in an unnamed temporary file and copied into it once whole, so that bad
+//   input leaves it as it was; only a failure while copying (a full disk) leaves it cut.
 class Output {
  public:
   Output() = default;  // standard output
 
-  explicit Output(const std::string& name) : name_(name) {
+  Output(const std::string& name, const std::vector<std::string>& inputs) : name_(name) {
+    if (const std::optional<int> fd = descriptorNamed(name)) {
+      useDescriptor(*fd);
+      return;
+    }
     target_ = followLinks(name);
     struct stat st {};
     if (stat(target_.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) throw Failure{kBadInput, cannot("write", name, EISDIR)};
+      // The file behind standard output or standard error (`-o log.txt >> log.txt`) already
+      // holds what the shell wrote there: the text goes on after it, through that descriptor.
+      for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat open {};
+        if (fstat(fd, &open) == 0 && sameFile(open, st)) {
+          useDescriptor(fd);
+          return;
+        }
+      }
       if (!S_ISREG(st.st_mode)) {
         // Nothing to replace: a device or a FIFO takes the text as it comes.
         fd_ = open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -221,12 +296,19 @@ class Output {
     temp_ = temporaryNameFor(target_);
     const SignalsHeld held;
     fd_ = mkostemp(temp_.data(), O_CLOEXEC);
-    if (fd_ < 0) throw Failure{kBadInput, cannot("write", name, errno)};
-    pendingTemp = temp_.c_str();
+    if (fd_ >= 0) {
+      pendingTemp = temp_.c_str();
+      return;
+    }
+    if (!existing_ || (errno != EACCES && errno != EPERM))
+      throw Failure{kBadInput, cannot("write", name, errno)};
+    temp_.clear();
+    writeInPlace(inputs);
   }
 
   ~Output() {
-    if (fd_ >= 0 && fd_ != STDOUT_FILENO) close(fd_);
+    if (fd_ >= 0 && owned_) close(fd_);
+    if (spool_ >= 0) close(spool_);
     if (pendingTemp.load() != nullptr) {  // not committed: leave nothing behind
       const SignalsHeld held;
       unlink(temp_.c_str());
@@ -237,22 +319,14 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   void write(std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t n = bytes.size();
-    while (n > 0) {
-      const ssize_t w = ::write(fd_, p, n);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        fail(errno);
-      }
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
+    writeAll(spool_ >= 0 ? spool_ : fd_, bytes.data(), bytes.size(), [this](int e) { fail(e); });
     bytes.clear();
   }
 
   void commit() {
+    if (spool_ >= 0) return copySpool();
     if (temp_.empty()) {
+      if (!owned_) return;  // standard error stays open for our messages
       const int fd = fd_;
       fd_ = -1;
       if (close(fd) != 0) fail(errno);
@@ -277,9 +351,58 @@ class Output {
   std::string temp_;    // empty when written directly
   std::optional<struct stat> existing_;
   int fd_ = STDOUT_FILENO;
+  bool owned_ = true;  // fd_ is closed at the end; standard error is not
+  int spool_ = -1;     // the unnamed file that holds the text until it is copied in place
 
   [[noreturn]] void fail(int error) const {
     throw Failure{kBadInput, cannot("write", name_.empty() ? "standard output" : name_, error)};
+  }
+
+  // Writes to a descriptor we were given, as to a device: it must be open for writing.
+  void useDescriptor(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0) fail(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) fail(EBADF);
+    fd_ = fd;
+    owned_ = fd != STDERR_FILENO;
+  }
+
+  // For a file that may be written but not replaced. Reading a file while it is cut short and
+  // rewritten would lose its text, so an OUT that is also an input is refused.
+  void writeInPlace(const std::vector<std::string>& inputs) {
+    for (const std::string& input : inputs) {
+      struct stat st {};
+      const int got = input == "-" ? fstat(STDIN_FILENO, &st) : stat(input.c_str(), &st);
+      if (got == 0 && sameFile(st, *existing_))
+        throw Failure{kBadInput, "cannot write " + name_ + ": it is also an input (" +
+                                     labelOf(input) + ") and its folder takes no new files"};
+    }
+    spool_ = unnamedTemporaryFile();
+    if (spool_ >= 0) return;
+    // No temporary file anywhere: straight in, as the shell's ">" would.
+    fd_ = open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
+  }
+
+  // The whole text is in the spool: now the file is cut and the text copied in.
+  void copySpool() {
+    if (lseek(spool_, 0, SEEK_SET) != 0) fail(errno);
+    fd_ = open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
+    std::vector<char> buffer(kChunk);
+    for (;;) {
+      const ssize_t r = read(spool_, buffer.data(), buffer.size());
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        fail(errno);
+      }
+      if (r == 0) break;
+      writeAll(fd_, buffer.data(), static_cast<std::size_t>(r), [this](int e) { fail(e); });
+    }
+    if (fsync(fd_) != 0) fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) fail(errno);
   }
 
   // The new text takes the old file's mode and, where allowed, its owner; a new file gets the
@@ -315,8 +438,6 @@ class Output {
 };
 
 // ---- The inputs ----
-
-std::string labelOf(const std::string& name) { return name == "-" ? "standard input" : name; }
 
 // Every input must be readable before anything is written; each is opened only when its turn
 // comes, so that any number of files can be given.
@@ -393,8 +514,13 @@ int run(int argc, char** argv, bool stdinClosed) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    std::ostringstream text;  // --help, --version
-    if (app.exit(e, text, std::cerr) != 0) return kUsage;
+    if (e.get_exit_code() != 0) {
+      std::string what = e.what();  // the parser's sentence, in the voice of our other messages
+      if (!what.empty()) what[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(what[0])));
+      throw Failure{kUsage, what};
+    }
+    std::ostringstream text, ignored;  // --help, --version
+    app.exit(e, text, ignored);
     printAndCloseStandardOutput(text.str());
     return 0;
   }
@@ -406,7 +532,7 @@ int run(int argc, char** argv, bool stdinClosed) {
   if (outputPath && outputPath->empty())
     throw Failure{kUsage, "the output file name is empty"};
   if (fromToken.empty() || toToken.empty())
-    throw Failure{kUsage, "both --from and --to are needed (try --help or --list)"};
+    throw Failure{kUsage, "both --from and --to are needed"};
   const hyconv::Scheme from = parseScheme(fromToken);
   const hyconv::Scheme to = parseScheme(toToken);
   if (hyconv::findPair(from, to) == nullptr) {
@@ -426,7 +552,7 @@ int run(int argc, char** argv, bool stdinClosed) {
   removeTempOnSignals();
   std::optional<Output> out;
   if (outputPath)
-    out.emplace(*outputPath);
+    out.emplace(*outputPath, files);
   else
     out.emplace();
   // One converter for the run, so that its counts cover every input; finish ends each text.
@@ -451,7 +577,10 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv, stdinClosed);
   } catch (const Failure& f) {
-    std::cerr << "hyconv: " << f.message << '\n';
+    // One line, whatever the message held; a usage error says where to look.
+    std::string line = f.message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::cerr << "hyconv: " << line << (f.status == kUsage ? " (try --help)" : "") << '\n';
     return f.status;
   } catch (const std::exception& e) {
     std::cerr << "hyconv: " << e.what() << '\n';

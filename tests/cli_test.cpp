@@ -168,13 +168,18 @@ TEST_F(Cli, UsageErrors) {
       {{"-f", "unicode", "-t", "unicode"}, "no conversion from unicode to unicode"},
       {{"-f", "bgn-pcgn", "-t", "unicode"}, "no conversion from bgn-pcgn to unicode"},
       {{"-f", "unicode"}, "--to"},
-      {{"--bogus"}, ""},
+      {{"--bogus"}, "--bogus"},
+      {{"-f"}, "-f"},
       {{"-f", "unicode", "-t", "iso9985", "-o", ""}, "output file name is empty"},
   };
   for (const Row& r : rows) {
     const Result res = run(r.args, "Երևան");
     EXPECT_EQ(res.status, 2) << r.says;
     EXPECT_NE(res.err.find(r.says), std::string::npos) << res.err;
+    // One line, ours, pointing to the help: the parser's own errors too.
+    EXPECT_EQ(res.err.rfind("hyconv: ", 0), 0u) << res.err;
+    EXPECT_TRUE(res.err.ends_with(" (try --help)\n")) << res.err;
+    EXPECT_EQ(std::count(res.err.begin(), res.err.end(), '\n'), 1) << res.err;
     EXPECT_EQ(res.out, "");
     EXPECT_TRUE(leftovers().empty()) << r.says << ": " << leftovers().front();
   }
@@ -389,6 +394,99 @@ TEST_F(Cli, ReadOnlyOutputIsKept) {
   EXPECT_EQ(leftovers(), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
+// OUT that names one of our descriptors, or is the file behind standard output or standard
+// error, is written through that descriptor: what the shell wrote there before stays.
+TEST_F(Cli, OutputThroughOurOwnDescriptors) {
+  file("in.txt", "Երևան");
+  const std::string text = converted(Scheme::Unicode, Scheme::ISO9985, "Երևան");
+  const char* scripts[] = {
+      "\"$HYCONV\" -f unicode -t iso9985 -o /dev/stdout in.txt >> log.txt",
+      "\"$HYCONV\" -f unicode -t iso9985 -o /dev/fd/1 in.txt >> log.txt",
+      "\"$HYCONV\" -f unicode -t iso9985 -o /proc/self/fd/1 in.txt >> log.txt",
+      "\"$HYCONV\" -f unicode -t iso9985 -o log.txt in.txt >> log.txt",
+      "\"$HYCONV\" -f unicode -t iso9985 -o /dev/stderr in.txt 2>> log.txt",
+      "\"$HYCONV\" -f unicode -t iso9985 -o log.txt in.txt 2>> log.txt",
+      "\"$HYCONV\" -f unicode -t iso9985 -o /dev/fd/3 in.txt 3>> log.txt",
+      "ln -s log.txt link.txt; \"$HYCONV\" -f unicode -t iso9985 -o link.txt in.txt >> log.txt",
+  };
+  for (const char* script : scripts) {
+    const fs::path log = file("log.txt", "line one\n");
+    struct stat before {}, after {};
+    ASSERT_EQ(stat(log.c_str(), &before), 0);
+    const Result r = shell(script);
+    EXPECT_EQ(r.status, 0) << script << ": " << r.err;
+    EXPECT_EQ(slurp(log), "line one\n" + text) << script;
+    ASSERT_EQ(stat(log.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << script;
+    fs::remove(dir / "link.txt");
+    EXPECT_EQ(leftovers(), (std::vector<std::string>{"in.txt", "log.txt"})) << script;
+  }
+  // A descriptor that is closed, or open only for reading, is an error; nothing is replaced.
+  struct Row {
+    const char* script;
+    const char* says;
+  } errors[] = {
+      {"\"$HYCONV\" -f unicode -t iso9985 -o /dev/fd/9 in.txt", "cannot write /dev/fd/9"},
+      {"\"$HYCONV\" -f unicode -t iso9985 -o /dev/stdin in.txt < in.txt",
+       "cannot write /dev/stdin"},
+  };
+  for (const Row& row : errors) {
+    const Result r = shell(row.script);
+    EXPECT_EQ(r.status, 1) << row.script;
+    EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(dir / "in.txt"), "Երևան");
+  }
+}
+
+// A writable OUT in a folder that takes no new files cannot be replaced: it is written in place,
+// from a copy of the text kept until the conversion succeeded, so bad input leaves it as it was.
+// Root may create files anywhere, so as root the command runs as nobody.
+TEST_F(Cli, OutputInAFolderThatTakesNoNewFiles) {
+  const std::string text = converted(Scheme::Unicode, Scheme::ISO9985, "Երևան");
+  file("in.txt", "Երևան");
+  file("bad.txt", "Ա\xFF");
+  const fs::path folder = dir / "locked";
+  fs::create_directory(folder);
+  const fs::path out = folder / "out.txt";
+  spill(out, "old text");
+  ASSERT_EQ(link(out.c_str(), (dir / "hard.txt").c_str()), 0);
+  chmod(out.c_str(), 0666);
+  std::string as;
+  if (geteuid() == 0) {
+    fs::permissions(dir, fs::perms::all);
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (shell(as + "\"$HYCONV\" --version").status != 0)
+      GTEST_SKIP() << "nobody cannot run the command from this build folder";
+  }
+  chmod(folder.c_str(), 0555);
+  struct Row {
+    const char* args;
+    int status;
+    bool written;
+    const char* says;
+  } rows[] = {
+      {"-o locked/out.txt in.txt bad.txt", 1, false, "bad.txt: invalid UTF-8"},
+      {"-o locked/out.txt locked/out.txt", 1, false, "it is also an input (locked/out.txt)"},
+      {"-o locked/out.txt < locked/out.txt", 1, false, "it is also an input (standard input)"},
+      {"-o locked/out.txt in.txt", 0, true, ""},
+  };
+  struct stat before {};
+  ASSERT_EQ(stat(out.c_str(), &before), 0);
+  for (const Row& row : rows) {
+    const Result r =
+        shell(as + "\"$HYCONV\" -f unicode -t iso9985 " + row.args);
+    EXPECT_EQ(r.status, row.status) << row.args << ": " << r.err;
+    EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(out), row.written ? text : "old text") << row.args;
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(slurp(dir / "hard.txt"), text) << "written in place: its other names see the text";
+  chmod(folder.c_str(), 0755);
+  EXPECT_EQ(fs::directory_iterator(folder)->path().filename(), "out.txt");
+}
+
 // A symbolic link as OUT stays a link; the file it points to gets the text.
 TEST_F(Cli, SymlinkedOutputReplacesItsTarget) {
   const fs::path in = file("in.txt", "Երևան");
@@ -478,6 +576,13 @@ TEST_F(Cli, InterruptedRunLeavesNoTemporaryFile) {
     EXPECT_TRUE(leftovers().empty()) << sig << ": " << leftovers().front();
     for (const std::string& name : leftovers()) fs::remove(dir / name);
   }
+  // A file size limit that the text outgrows ends the run with SIGXFSZ: no temporary file stays.
+  std::string text;
+  while (text.size() < 64 * 1024) text += "Երևան ";
+  file("in.txt", text);
+  const Result r = shell("ulimit -f 8; exec \"$HYCONV\" -f unicode -t iso9985 -o out.txt in.txt");
+  EXPECT_EQ(r.status, -1) << "ended by the signal";
+  EXPECT_EQ(leftovers(), std::vector<std::string>{"in.txt"});
 }
 
 TEST_F(Cli, ReplaceInvalidUtf8) {

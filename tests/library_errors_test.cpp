@@ -94,6 +94,28 @@ TEST(Converters, MovedFromStartAfresh) {
   EXPECT_EQ(s.leftOut(), 0u);
 }
 
+// A number cast to Scheme that names no scheme is refused at every entry, on either side, and
+// never read as an index.
+TEST(Schemes, ValuesOutsideTheEnumerationAreRefused) {
+  const auto refused = [](auto call) {
+    EXPECT_THROW(call(), std::invalid_argument);
+  };
+  for (const Scheme bad : {static_cast<Scheme>(kSchemeCount), static_cast<Scheme>(42),
+                           static_cast<Scheme>(-1)}) {
+    for (const auto& [from, to] : {std::pair{bad, Scheme::Unicode}, std::pair{Scheme::Unicode, bad}}) {
+      refused([&] { convert(from, to, u"a"); });
+      refused([&] { convertBytes(from, to, "a"); });
+      refused([&] { StreamConverter c(from, to); });
+      refused([&] { ByteStreamConverter c(from, to); });
+      refused([&] { findPair(from, to); });
+      refused([&] { NoConversion e(from, to); });
+    }
+    refused([&] { info(bad); });
+  }
+  // The library goes on as before.
+  EXPECT_EQ(convertBytes(Scheme::Unicode, Scheme::ISO9985, "Երևան"), "Erewan");
+}
+
 TEST(Sizes, NeverWrap) {
   constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
   EXPECT_THROW(engine::checkedMul(kMax / 2, 3), std::length_error);

@@ -29,6 +29,8 @@ enum class Scheme {
   BGNPCGN,
 };
 inline constexpr int kSchemeCount = 9;
+// Every function and constructor that takes a Scheme throws std::invalid_argument for a value
+// outside the enumeration (a cast from a number that names no scheme).
 
 struct SchemeInfo {
   Scheme scheme;

@@ -54,7 +54,18 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+// A Scheme made from a number (a cast, a value read from a file) may name no scheme: it would
+// index past the tables, so every entry point checks it first.
+void requireScheme(Scheme s) {
+  if (static_cast<unsigned>(s) >= static_cast<unsigned>(kSchemeCount))
+    throw std::invalid_argument("hyconv: " + std::to_string(static_cast<int>(s)) +
+                                " is not a scheme (0 to " + std::to_string(kSchemeCount - 1) +
+                                ")");
+}
+
 const app::DispatchRow& rowOrThrow(Scheme from, Scheme to) {
+  requireScheme(from);
+  requireScheme(to);
   const app::DispatchRow* row = app::findRow(from, to);
   if (row == nullptr) throw NoConversion(from, to);
   return *row;
@@ -64,7 +75,10 @@ const app::DispatchRow& rowOrThrow(Scheme from, Scheme to) {
 
 std::span<const SchemeInfo> schemes() { return kSchemes; }
 
-const SchemeInfo& info(Scheme scheme) { return kSchemes[static_cast<int>(scheme)]; }
+const SchemeInfo& info(Scheme scheme) {
+  requireScheme(scheme);
+  return kSchemes[static_cast<int>(scheme)];
+}
 
 std::optional<Scheme> schemeFromToken(std::string_view token) {
   for (const SchemeInfo& s : kSchemes)
@@ -93,6 +107,8 @@ std::span<const Pair> pairs() {
 }
 
 const Pair* findPair(Scheme from, Scheme to) {
+  requireScheme(from);
+  requireScheme(to);
   const app::DispatchRow* row = app::findRow(from, to);
   return row ? &row->pair : nullptr;
 }
