@@ -2,13 +2,14 @@
 
 Exit status: 0 on success, 1 for bad input (invalid UTF-8, an unreadable file, a failed write),
 2 for a usage error (unknown scheme, a pair with no conversion, bad options). Errors are one
-line on standard error.
+line on standard error; a usage error ends with "(try --help)".
 """
 
 from __future__ import annotations
 
 import argparse
 import errno
+import fcntl
 import os
 import signal
 import stat
@@ -36,13 +37,25 @@ def describe(error: OSError) -> str:
     return error.strerror or str(error)
 
 
+def cannot_write(name: str, error: OSError) -> Failure:
+    return Failure(BAD_INPUT, f"cannot write {name}: {describe(error)}")
+
+
+def os_error(code: int) -> OSError:
+    return OSError(code, os.strerror(code))
+
+
+def label_of(name: str) -> str:
+    return "standard input" if name == "-" else name
+
+
 def write_all(fd: int, data: bytes, name: str) -> None:
     view = memoryview(data)
     while view:
         try:
             written = os.write(fd, view)
         except OSError as error:
-            raise Failure(BAD_INPUT, f"cannot write {name}: {describe(error)}") from None
+            raise cannot_write(name, error) from None
         view = view[written:]
 
 
@@ -57,17 +70,18 @@ def say(message: str) -> None:
 def occupy_closed_standard_fds() -> bool:
     """Puts /dev/null on any of descriptors 0, 1 and 2 that is closed, so that no file opened
     later takes its place (the output would end up in an input file, or an error message in the
-    output). Descriptor 1 gets a read-only /dev/null: writing to it fails as writing to a closed
-    standard output does. Returns whether standard input was closed."""
+    output). The /dev/null is read-only: writing to it fails as writing to the closed descriptor
+    would have, also when OUT names it (-o /dev/stderr). Returns whether standard input was
+    closed."""
     stdin_closed = False
-    for fd, flags in ((0, os.O_RDONLY), (1, os.O_RDONLY), (2, os.O_WRONLY)):
+    for fd in (0, 1, 2):
         try:
             os.fstat(fd)
         except OSError as error:
             if error.errno != errno.EBADF:
                 continue
             stdin_closed = stdin_closed or fd == 0
-            opened = os.open(os.devnull, flags)
+            opened = os.open(os.devnull, os.O_RDONLY)
             if opened != fd:
                 os.dup2(opened, fd, inheritable=True)
                 os.close(opened)
@@ -80,6 +94,116 @@ def current_umask() -> int:
     return mask
 
 
+def access_error(path: str, mode: int) -> Optional[OSError]:
+    """Why `path` may not be read or written (mode os.R_OK or os.W_OK), or None. os.access says
+    only yes or no; a file system mounted read-only is the one other answer worth telling."""
+    if os.access(path, mode):
+        return None
+    if mode == os.W_OK:
+        try:
+            if os.statvfs(path).f_flag & os.ST_RDONLY:
+                return os_error(errno.EROFS)
+        except OSError:
+            pass
+    return os_error(errno.EACCES)
+
+
+def same_file(a: os.stat_result, b: os.stat_result) -> bool:
+    return a.st_dev == b.st_dev and a.st_ino == b.st_ino
+
+
+# ---- Signals ----
+
+# A run ended by one of these must not leave its temporary file next to OUT. SIGXFSZ comes when
+# the text outgrows a file size limit (ulimit -f).
+CLEANUP_SIGNALS = tuple(getattr(signal, name) for name in ("SIGHUP", "SIGINT", "SIGTERM",
+                                                           "SIGXFSZ") if hasattr(signal, name))
+
+
+class Pending:
+    """The temporary file of a run that has not yet committed, for the signal handler.
+
+    Python runs a handler between two steps of our own code, so while the file and its name
+    change together (created, renamed, removed) a signal is only noted, and acted on once the
+    change is whole: the handler never sees a file under no name it knows."""
+
+    temp: Optional[str] = None
+    holding = 0
+    noted: Optional[int] = None
+
+
+def end_as_the_signal_would(sig: int) -> None:
+    signal.signal(sig, signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [sig])
+    os.kill(os.getpid(), sig)
+    os._exit(128 + sig)  # not reached: the default action of each of these ends the process
+
+
+def remove_pending_temp(sig: int, frame) -> None:
+    if Pending.holding:
+        if Pending.noted is None:
+            Pending.noted = sig
+        return
+    if Pending.temp is not None:
+        try:
+            os.unlink(Pending.temp)
+        except OSError:
+            pass
+        Pending.temp = None
+    end_as_the_signal_would(sig)
+
+
+class SignalsHeld:
+    def __enter__(self):
+        Pending.holding += 1
+
+    def __exit__(self, *exc):
+        Pending.holding -= 1
+        if not Pending.holding and Pending.noted is not None:
+            remove_pending_temp(Pending.noted, None)
+        return False
+
+
+def remove_temp_on_signals() -> dict:
+    """Installs the handler; returns the handlers it replaced. A signal ignored when we started
+    (nohup) stays ignored."""
+    replaced = {}
+    for sig in CLEANUP_SIGNALS:
+        try:
+            if signal.getsignal(sig) == signal.SIG_IGN:
+                continue
+            replaced[sig] = signal.signal(sig, remove_pending_temp)
+        except ValueError:  # main() called from a thread other than the main one
+            break
+    return replaced
+
+
+def restore_signals(replaced: dict) -> None:
+    for sig, handler in replaced.items():
+        signal.signal(sig, handler if handler is not None else signal.SIG_DFL)
+
+
+# ---- The output ----
+
+def descriptor_named(name: str) -> Optional[int]:
+    """The descriptor that a name stands for when it names one of ours: /dev/stdout,
+    /dev/stderr, /dev/stdin, /dev/fd/N, /proc/self/fd/N (or our own process number for "self").
+    Such a name must not be followed to the file behind it: that file would be replaced, and
+    whatever the shell had already written to it lost."""
+    standard = {"/dev/stdin": 0, "/dev/stdout": 1, "/dev/stderr": 2}
+    if name in standard:
+        return standard[name]
+    for prefix in ("/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                   f"/proc/{os.getpid()}/fd/"):
+        if not name.startswith(prefix):
+            continue
+        number = name[len(prefix):]
+        if not 0 < len(number) <= 9 or number.strip("0123456789"):
+            return None
+        return int(number)
+    return None
+
+
 class StandardOutput:
     name = "standard output"
 
@@ -88,38 +212,74 @@ class StandardOutput:
             write_all(1, data, self.name)
 
     def commit(self) -> None:
-        pass
+        try:
+            os.close(1)
+        except OSError as error:
+            raise cannot_write(self.name, error) from None
 
     def abandon(self) -> None:
         pass
 
 
 class DirectOutput:
-    """An existing OUT that is not a regular file (a device, a FIFO, a socket): written where it
-    is, never replaced."""
+    """Written where it is, never replaced: an existing OUT that is not a regular file (a device,
+    a FIFO, a socket), or a descriptor we were given. Standard error stays open at the end for
+    our messages; any other descriptor is closed, and a failure to close is a failed write."""
 
-    def __init__(self, path: str):
-        self.name = path
+    def __init__(self, name: str, fd: int, owned: bool = True):
+        self.name = name
+        self.fd = fd
+        self.owned = owned
+
+    @classmethod
+    def opened(cls, name: str) -> "DirectOutput":
         try:
-            self.fd = os.open(path, os.O_WRONLY | os.O_CLOEXEC)
+            return cls(name, os.open(name, os.O_WRONLY | os.O_NOCTTY | os.O_CLOEXEC))
         except OSError as error:
-            raise Failure(BAD_INPUT, f"cannot write {path}: {describe(error)}") from None
+            raise cannot_write(name, error) from None
+
+    @classmethod
+    def through(cls, name: str, fd: int) -> "DirectOutput":
+        """A descriptor we were given, written as a device: it must be open for writing."""
+        try:
+            flags = fcntl.fcntl(fd, fcntl.F_GETFL)
+        except OSError as error:
+            raise cannot_write(name, error) from None
+        if flags & os.O_ACCMODE == os.O_RDONLY:
+            raise cannot_write(name, os_error(errno.EBADF))
+        return cls(name, fd, owned=fd != 2)
 
     def write(self, data: bytes) -> None:
         if data:
             write_all(self.fd, data, self.name)
 
     def commit(self) -> None:
+        if not self.owned:
+            return
         fd, self.fd = self.fd, -1
         try:
             os.close(fd)
         except OSError as error:
-            raise Failure(BAD_INPUT, f"cannot write {self.name}: {describe(error)}") from None
+            raise cannot_write(self.name, error) from None
 
     def abandon(self) -> None:
-        if self.fd >= 0:
+        if self.fd >= 0 and self.owned:
             os.close(self.fd)
             self.fd = -1
+
+
+def temporary_prefix(folder: str, base: str) -> str:
+    """The temporary file's name: OUT's name and a dot, shortened so that it fits the folder's
+    name limit with the random part mkstemp adds."""
+    try:
+        limit = os.pathconf(folder or ".", "PC_NAME_MAX")
+    except (OSError, ValueError):
+        limit = 255
+    room = max(1, limit - 8 - 1)  # mkstemp adds 8 characters; one dot
+    stem = base
+    while stem and len(os.fsencode(stem)) > room:
+        stem = stem[:-1]
+    return (stem or "hyconv") + "."
 
 
 class ReplacedOutput:
@@ -128,30 +288,23 @@ class ReplacedOutput:
     link is followed, so its target is replaced and the link stays. An existing OUT keeps its
     mode and, where allowed, its owner."""
 
-    def __init__(self, path: str, existing: Optional[os.stat_result]):
-        self.name = path
+    def __init__(self, name: str, target: str, existing: Optional[os.stat_result],
+                 fd: int, temp: str):
+        self.name = name
+        self.target = target
         self.existing = existing
-        self.target = os.path.realpath(path)
-        folder, base = os.path.split(self.target)
-        prefix = self._prefix(folder, base)
-        try:
-            self.fd, self.temp = tempfile.mkstemp(prefix=prefix, dir=folder)
-        except OSError as error:
-            raise Failure(BAD_INPUT, f"cannot write {path}: {describe(error)}") from None
+        self.fd = fd
+        self.temp: Optional[str] = temp
 
-    @staticmethod
-    def _prefix(folder: str, base: str) -> str:
-        """The temporary file's name, OUT's name and a dot, shortened so that it fits the
-        folder's name limit with the random part mkstemp adds."""
-        try:
-            limit = os.pathconf(folder or ".", "PC_NAME_MAX")
-        except (OSError, ValueError):
-            limit = 255
-        room = max(1, limit - 8 - 1)  # mkstemp adds 8 characters; one dot
-        stem = base
-        while stem and len(os.fsencode(stem)) > room:
-            stem = stem[:-1]
-        return (stem or "hyconv") + "."
+    @classmethod
+    def create(cls, name: str, target: str,
+               existing: Optional[os.stat_result]) -> "ReplacedOutput":
+        """Raises the OSError of a folder that takes no new file."""
+        folder, base = os.path.split(target)
+        with SignalsHeld():
+            fd, temp = tempfile.mkstemp(prefix=temporary_prefix(folder, base), dir=folder)
+            Pending.temp = temp
+        return cls(name, target, existing, fd, temp)
 
     def write(self, data: bytes) -> None:
         if data:
@@ -159,68 +312,207 @@ class ReplacedOutput:
 
     def commit(self) -> None:
         try:
+            self.keep_mode_and_owner()
             os.fsync(self.fd)
-            if self.existing is not None:
-                try:
-                    os.fchown(self.fd, self.existing.st_uid, self.existing.st_gid)
-                except PermissionError:
-                    pass
-                os.fchmod(self.fd, stat.S_IMODE(self.existing.st_mode))
-            else:
-                os.fchmod(self.fd, 0o666 & ~current_umask())
             fd, self.fd = self.fd, -1
             os.close(fd)
-            os.replace(self.temp, self.target)
+            with SignalsHeld():
+                os.replace(self.temp, self.target)
+                self.temp = Pending.temp = None
         except OSError as error:
-            self.abandon()
-            raise Failure(BAD_INPUT, f"cannot write {self.name}: {describe(error)}") from None
-        self.temp = None
+            raise cannot_write(self.name, error) from None
+        self.sync_folder()
+
+    def keep_mode_and_owner(self) -> None:
+        """The new text takes the old file's mode and, where allowed, its owner; a new file gets
+        the usual 0666 less the umask rather than mkstemp's 0600."""
+        if self.existing is None:
+            os.fchmod(self.fd, 0o666 & ~current_umask())
+            return
+        mode = stat.S_IMODE(self.existing.st_mode)
+        try:
+            os.fchown(self.fd, self.existing.st_uid, self.existing.st_gid)
+        except PermissionError:
+            # Another owner's file becomes ours; its group stays if we belong to it. A set-id
+            # bit would now grant our rights, so it goes, as when copying.
+            try:
+                os.fchown(self.fd, -1, self.existing.st_gid)
+                ours = os.fstat(self.fd).st_uid == self.existing.st_uid
+            except OSError:
+                ours = False
+            if not ours:
+                mode &= ~(stat.S_ISUID | stat.S_ISGID)
+        os.fchmod(self.fd, mode)
+
+    def sync_folder(self) -> None:
+        """The rename reaches the disk with the folder's entry; a failure here loses no text."""
+        try:
+            fd = os.open(os.path.dirname(self.target) or ".",
+                         os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+        except OSError:
+            return
+        try:
+            os.fsync(fd)
+        except OSError:
+            pass
+        finally:
+            os.close(fd)
 
     def abandon(self) -> None:
         if self.fd >= 0:
             os.close(self.fd)
             self.fd = -1
         if self.temp is not None:
+            with SignalsHeld():
+                try:
+                    os.unlink(self.temp)
+                except OSError:
+                    pass
+                self.temp = Pending.temp = None
+
+
+def unnamed_temporary_file() -> int:
+    """A file with no name in the temporary folder, for text that is kept until it is known
+    whole; -1 when there is no room for one."""
+    folder = os.environ.get("TMPDIR") or "/tmp"
+    tmpfile = getattr(os, "O_TMPFILE", 0)
+    if tmpfile:
+        try:
+            return os.open(folder, tmpfile | os.O_RDWR | os.O_EXCL | os.O_CLOEXEC, 0o600)
+        except OSError as error:
+            if error.errno not in (errno.EOPNOTSUPP, errno.EISDIR, errno.EINVAL):
+                return -1
+    # A file system without O_TMPFILE: a named file, its name gone at once.
+    with SignalsHeld():
+        try:
+            fd, name = tempfile.mkstemp(prefix="hyconv.", dir=folder)
+        except OSError:
+            return -1
+        os.unlink(name)
+    return fd
+
+
+class InPlaceOutput:
+    """A writable regular OUT whose folder takes no new files, so it cannot be replaced. The text
+    is kept in an unnamed temporary file and copied into OUT once whole, so that bad input
+    leaves OUT as it was; only a failure while copying (a full disk) leaves it cut. With no
+    temporary file anywhere, OUT is cut and written straight away, as the shell's ">" would."""
+
+    def __init__(self, name: str, target: str, existing: os.stat_result,
+                 inputs: Sequence[str]):
+        self.name = name
+        self.target = target
+        self.fd = -1
+        # Reading a file while it is cut short and rewritten would lose its text.
+        for input_name in inputs:
             try:
-                os.unlink(self.temp)
+                st = os.fstat(0) if input_name == "-" else os.stat(input_name)
             except OSError:
-                pass
-            self.temp = None
+                continue
+            if same_file(st, existing):
+                raise Failure(BAD_INPUT, f"cannot write {name}: it is also an input "
+                              f"({label_of(input_name)}) and its folder takes no new files")
+        self.spool = unnamed_temporary_file()
+        if self.spool < 0:
+            self.fd = self.open_cut()
+
+    def open_cut(self) -> int:
+        try:
+            return os.open(self.target, os.O_WRONLY | os.O_TRUNC | os.O_NOCTTY | os.O_CLOEXEC)
+        except OSError as error:
+            raise cannot_write(self.name, error) from None
+
+    def write(self, data: bytes) -> None:
+        if data:
+            write_all(self.spool if self.spool >= 0 else self.fd, data, self.name)
+
+    def commit(self) -> None:
+        try:
+            if self.spool >= 0:
+                # The whole text is in the spool: now OUT is cut and the text copied in.
+                os.lseek(self.spool, 0, os.SEEK_SET)
+                self.fd = self.open_cut()
+                while True:
+                    piece = os.read(self.spool, CHUNK)
+                    if not piece:
+                        break
+                    write_all(self.fd, piece, self.name)
+                os.fsync(self.fd)
+            fd, self.fd = self.fd, -1
+            os.close(fd)
+        except OSError as error:
+            raise cannot_write(self.name, error) from None
+
+    def abandon(self) -> None:
+        for fd in (self.fd, self.spool):
+            if fd >= 0:
+                os.close(fd)
+        self.fd = self.spool = -1
 
 
-def open_output(path: Optional[str]):
+def open_output(path: Optional[str], inputs: Sequence[str]):
     if path is None:
         return StandardOutput()
+    fd = descriptor_named(path)
+    if fd is not None:
+        return DirectOutput.through(path, fd)
+    target = os.path.realpath(path)
     try:
-        existing: Optional[os.stat_result] = os.stat(path)
+        existing: Optional[os.stat_result] = os.stat(target)
     except FileNotFoundError:
         existing = None
     except OSError as error:
-        raise Failure(BAD_INPUT, f"cannot write {path}: {describe(error)}") from None
-    if existing is not None and stat.S_ISDIR(existing.st_mode):
-        raise Failure(BAD_INPUT, f"cannot write {path}: {os.strerror(errno.EISDIR)}")
-    if existing is not None and not stat.S_ISREG(existing.st_mode):
-        return DirectOutput(path)
-    return ReplacedOutput(path, existing)
+        raise cannot_write(path, error) from None
+    if existing is not None:
+        if stat.S_ISDIR(existing.st_mode):
+            raise cannot_write(path, os_error(errno.EISDIR))
+        # The file behind standard output or standard error (-o log.txt >> log.txt) already
+        # holds what the shell wrote there: the text goes on after it, through that descriptor.
+        for fd in (1, 2):
+            try:
+                if same_file(os.fstat(fd), existing):
+                    return DirectOutput.through(path, fd)
+            except OSError:
+                pass
+        if not stat.S_ISREG(existing.st_mode):
+            return DirectOutput.opened(path)
+        # A file its owner made read-only stays as it is, as with a shell's redirection.
+        refused = access_error(target, os.W_OK)
+        if refused is not None:
+            raise cannot_write(path, refused)
+    try:
+        return ReplacedOutput.create(path, target, existing)
+    except OSError as error:
+        if existing is None or error.errno not in (errno.EACCES, errno.EPERM):
+            raise cannot_write(path, error) from None
+    return InPlaceOutput(path, target, existing, inputs)
 
+
+# ---- The inputs ----
 
 def check_inputs(names: Sequence[str], stdin_closed: bool) -> None:
-    """Every input must be readable before anything is written; each is opened again when its
+    """Every input must be readable before anything is written; each is opened only when its
     turn comes, so that any number of files can be given."""
     for name in names:
         if name == "-":
             if stdin_closed:
                 raise Failure(BAD_INPUT, "cannot read standard input: it is closed")
             continue
+        # stat, not open: opening a FIFO to check it would block, and closing it again could
+        # cost its writer the text.
         try:
-            os.close(os.open(name, os.O_RDONLY | os.O_CLOEXEC))
+            st = os.stat(name)
         except OSError as error:
             raise Failure(BAD_INPUT, f"cannot read {name}: {describe(error)}") from None
+        refused = (os_error(errno.EISDIR) if stat.S_ISDIR(st.st_mode)
+                   else access_error(name, os.R_OK))
+        if refused is not None:
+            raise Failure(BAD_INPUT, f"cannot read {name}: {describe(refused)}")
 
 
 def convert_file(name: str, converter: hyconv.ByteConverter, out) -> None:
     """Converts one input as a text of its own."""
-    label = "standard input" if name == "-" else name
+    label = label_of(name)
     try:
         fd = 0 if name == "-" else os.open(name, os.O_RDONLY | os.O_CLOEXEC)
     except OSError as error:
@@ -251,15 +543,24 @@ def pair_list() -> str:
     return "".join(lines)
 
 
+def print_and_close_standard_output(text: str) -> None:
+    """The text of --list, --help or --version: a full disk or a closed descriptor is an error,
+    not a success with the text lost."""
+    out = StandardOutput()
+    out.write(text.encode())
+    out.commit()
+
+
 class Parser(argparse.ArgumentParser):
     def error(self, message: str):
-        raise Failure(USAGE, f"{message} (try --help)")
+        raise Failure(USAGE, message)
 
 
 def make_parser() -> Parser:
     parser = Parser(
         prog="python -m hyconv",
         add_help=False,
+        allow_abbrev=False,  # the command takes no shortened options either
         description="Converts Armenian text between ArmSCII-8, Unicode and Latin "
         "transliterations. ArmSCII-8 is read and written as raw bytes, everything else as "
         "UTF-8.",
@@ -270,7 +571,8 @@ def make_parser() -> Parser:
     parser.add_argument("-t", "--to", dest="target", metavar="TO",
                         help="target scheme (see --list)")
     parser.add_argument("-o", "--output", metavar="OUT",
-                        help="write to this file; it appears only when the conversion succeeded")
+                        help="write to this file; a regular file is replaced only when the "
+                        "conversion succeeded, a device or FIFO is written directly")
     parser.add_argument("-c", "--replace-invalid", action="store_true",
                         help="replace each ill-formed UTF-8 sequence by U+FFFD and go on")
     parser.add_argument("--list", action="store_true",
@@ -291,18 +593,18 @@ def run(argv: Optional[List[str]]) -> int:
     parser = make_parser()
     args = parser.parse_args(argv)
     if args.help:
-        write_all(1, parser.format_help().encode(), "standard output")
+        print_and_close_standard_output(parser.format_help())
         return 0
     if args.version:
-        write_all(1, f"hyconv {hyconv.__version__}\n".encode(), "standard output")
+        print_and_close_standard_output(f"hyconv {hyconv.__version__}\n")
         return 0
     if args.list:
-        write_all(1, pair_list().encode(), "standard output")
+        print_and_close_standard_output(pair_list())
         return 0
-    if not args.source or not args.target:
-        raise Failure(USAGE, "both --from and --to are needed (try --help or --list)")
     if args.output == "":
         raise Failure(USAGE, "the output file name is empty")
+    if not args.source or not args.target:
+        raise Failure(USAGE, "both --from and --to are needed")
     try:
         converter = hyconv.ByteConverter(args.source, args.target,
                                          "replace" if args.replace_invalid else "strict")
@@ -311,13 +613,17 @@ def run(argv: Optional[List[str]]) -> int:
 
     files = args.files or ["-"]
     check_inputs(files, stdin_closed)
-    out = open_output(args.output)
+    replaced = remove_temp_on_signals()
     try:
-        for name in files:
-            convert_file(name, converter, out)
-        out.commit()
+        out = open_output(args.output, files)
+        try:
+            for name in files:
+                convert_file(name, converter, out)
+            out.commit()
+        finally:
+            out.abandon()
     finally:
-        out.abandon()
+        restore_signals(replaced)
 
     if converter.replaced:
         n = converter.replaced
@@ -333,14 +639,21 @@ def main(argv: Optional[List[str]] = None) -> int:
     try:
         return run(argv)
     except Failure as failure:
-        say(failure.message)
+        # One line, whatever the message held; a usage error says where to look.
+        line = failure.message.replace("\n", " ")
+        say(line + (" (try --help)" if failure.status == USAGE else ""))
         return failure.status
     except KeyboardInterrupt:
-        return 130
+        # Before our handler is in place (or after it is gone): end as the signal would.
+        end_as_the_signal_would(signal.SIGINT)
+        return 130  # not reached
 
 
 if __name__ == "__main__":
-    # Like any command, end quietly when the reader of the output goes away.
-    if hasattr(signal, "SIGPIPE"):
-        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    # Like any command, end quietly when the reader of the output goes away, and end at a file
+    # size limit (ulimit -f) as the signal says. Python ignores both signals for itself at
+    # start; what the caller had set is not known, so the command's usual defaults hold.
+    for _name in ("SIGPIPE", "SIGXFSZ"):
+        if hasattr(signal, _name):
+            signal.signal(getattr(signal, _name), signal.SIG_DFL)
     sys.exit(main())
