@@ -13,7 +13,7 @@ PACKAGES += python3-venv python3-dev python3-wheel python3-pybind11 pybind11-dev
 PYTHON := /usr/bin/python3
 PYTHON_VENV := build/python-venv
 
-.PHONY: all deps build test test-asan python-module test-python run fuzz fuzz-smoke bench \
+.PHONY: all deps build test test-asan python-module test-python run fuzz fuzz-build fuzz-smoke bench \
         bench-python clean web web-deps test-web
 
 all: build
@@ -67,23 +67,58 @@ run: build
 	  ./build/gui/hyconv-gui; \
 	fi
 
-build-fuzz/fuzz/hyconv_fuzz: deps
+# ---- Fuzzing: libFuzzer targets built with clang 14, address and undefined-behaviour sanitizers ----
+# hyconv_fuzz_pair tries one pair and one way of feeding an input (a thousand a second and more);
+# hyconv_fuzz_all runs every pair and every way on each input (a few a second). Both check
+# against the whole-text conversion of UTF-16 units, with the wide kernels or the portable loops
+# as the input chooses. Seeds: the test tables' texts (fuzz/make_seeds.py), fuzz/seeds, and the
+# 64 KiB texts of fuzz/large, which run once each; the fuzzing itself keeps to short inputs.
+FUZZ_SECONDS ?= 600
+FUZZ := ./build-fuzz/fuzz
+FUZZ_SEEDS := build-fuzz/seeds
+FUZZ_CORPUS := build-fuzz/corpus
+FUZZ_OUT := build-fuzz/reports
+# Reports and the inputs of findings go to $(FUZZ_OUT).
+FUZZ_ARTIFACTS := -artifact_prefix=$(FUZZ_OUT)/
+FUZZ_FLAGS := $(FUZZ_ARTIFACTS) -max_len=4096 -print_final_stats=1
+FUZZ_PAIR_INPUTS := $(FUZZ_CORPUS)/pair $(FUZZ_SEEDS)/texts $(FUZZ_SEEDS)/documents fuzz/seeds
+FUZZ_ALL_INPUTS := $(FUZZ_CORPUS)/all $(FUZZ_SEEDS)/documents fuzz/seeds
+
+# $(call fuzz-quiet,NAME,COMMAND): runs a fuzzer with its report in $(FUZZ_OUT)/NAME.log and
+# shows its figures (coverage, inputs a second), or on a finding enough of the report for the
+# stack, and fails. The fuzzer's own status counts, not that of a pipe's last command.
+define fuzz-quiet
+@echo '$(2)'; $(2) >$(FUZZ_OUT)/$(1).log 2>&1; status=$$?; \
+if [ $$status -eq 0 ]; then grep -E 'INITED|DONE|^stat::|^Done|^Executed' $(FUZZ_OUT)/$(1).log; \
+else tail -n 100 $(FUZZ_OUT)/$(1).log; \
+  echo "fuzz finding: the whole report is $(FUZZ_OUT)/$(1).log"; fi; \
+exit $$status
+endef
+# The same, the report shown as it comes.
+define fuzz-loud
+set -o pipefail; $(2) 2>&1 | tee $(FUZZ_OUT)/$(1).log
+endef
+
+fuzz-build: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j$(JOBS)
+	$(PYTHON) fuzz/make_seeds.py $(FUZZ_SEEDS)
+	@mkdir -p $(FUZZ_CORPUS)/pair $(FUZZ_CORPUS)/all $(FUZZ_OUT)
 
-# About twenty seconds of fuzzing, part of `make test`.
-# A finding fails the run: the fuzzer's own status counts, not that of the tail of its report.
-# The 64 KiB inputs run once each; the fuzzing itself keeps to short inputs, where it is quick.
-fuzz-smoke: build-fuzz/fuzz/hyconv_fuzz
-	@mkdir -p build-fuzz/corpus
-	set -o pipefail; ./build-fuzz/fuzz/hyconv_fuzz fuzz/large/* 2>&1 | tail -n 2
-	set -o pipefail; ./build-fuzz/fuzz/hyconv_fuzz -max_total_time=20 -max_len=4096 \
-	  -print_final_stats=1 build-fuzz/corpus fuzz/seeds 2>&1 | tail -n 12
+# About twenty-five seconds, part of `make test`: the 64 KiB texts once through every pair and
+# way, then fifteen seconds of the quick target. A finding fails the run.
+fuzz-smoke: fuzz-build
+	$(call fuzz-quiet,large,$(FUZZ)/hyconv_fuzz_all $(FUZZ_ARTIFACTS) fuzz/large/*)
+	$(call fuzz-quiet,pair-smoke,$(FUZZ)/hyconv_fuzz_pair -max_total_time=15 $(FUZZ_FLAGS) \
+	  $(FUZZ_PAIR_INPUTS))
 
-# A long fuzzing session; stop it with Ctrl-C.
-fuzz: build-fuzz/fuzz/hyconv_fuzz
-	@mkdir -p build-fuzz/corpus
-	./build-fuzz/fuzz/hyconv_fuzz -max_len=65536 build-fuzz/corpus fuzz/seeds fuzz/large
+# A long session: FUZZ_SECONDS for each target (make fuzz FUZZ_SECONDS=3600).
+fuzz: fuzz-build
+	$(call fuzz-loud,large,$(FUZZ)/hyconv_fuzz_all $(FUZZ_ARTIFACTS) fuzz/large/*)
+	$(call fuzz-loud,pair,$(FUZZ)/hyconv_fuzz_pair -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) \
+	  $(FUZZ_PAIR_INPUTS))
+	$(call fuzz-loud,all,$(FUZZ)/hyconv_fuzz_all -max_total_time=$(FUZZ_SECONDS) $(FUZZ_FLAGS) \
+	  $(FUZZ_ALL_INPUTS))
 
 bench: build
 	./build/bench/hyconv_bench
