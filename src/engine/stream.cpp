@@ -1,7 +1,5 @@
 #include "engine/stream.hpp"
 
-#include "engine/nfc.hpp"
-
 namespace hyconv::engine {
 
 void Streamer::settle(bool atEnd) {
@@ -10,16 +8,20 @@ void Streamer::settle(bool atEnd) {
     settled_ = size;
     return;
   }
-  const std::u16string_view arrived = window_.view().substr(settled_);
-  const std::size_t upTo = atEnd ? arrived.size() : lastNfcBoundary(arrived);
-  const std::u16string_view part = arrived.substr(0, upTo);
+  // The cuts are read on from where reading stopped, never again from settled_: a run of marks
+  // with no cut in sight yet is read once, however many pieces it comes in.
+  if (!atEnd) cuts_.readOn(window_.view());
+  const std::size_t upTo = atEnd ? size : cuts_.lastCut();
+  const std::u16string_view part = window_.view().substr(settled_, upTo - settled_);
   if (isNfc(part)) {  // most text: settled as it stands
-    settled_ += upTo;
+    settled_ = upTo;
     return;
   }
   UnitBuffer normalized;
   appendNfc(part, normalized);
-  window_.replace(settled_, upTo, normalized.view());
+  window_.replace(settled_, part.size(), normalized.view());
+  cuts_.shift(static_cast<std::ptrdiff_t>(normalized.count()) -
+              static_cast<std::ptrdiff_t>(part.size()));
   settled_ += normalized.count();
 }
 
@@ -35,6 +37,7 @@ void Streamer::convertReady(UnitBuffer& out) {
     window_.dropFront(drop);
     next_ -= drop;
     settled_ -= drop;
+    cuts_.shift(-static_cast<std::ptrdiff_t>(drop));
   }
 }
 
@@ -44,6 +47,7 @@ void Streamer::finish(UnitBuffer& out) {
              static_cast<std::ptrdiff_t>(window_.count()), out);
   window_.clear();
   next_ = settled_ = 0;
+  cuts_.restartAt(0);
 }
 
 }  // namespace hyconv::engine

@@ -4,15 +4,17 @@
 // by, the window starts at the text's first unit, so "nothing before the first position" holds.
 //
 // A Latin source is read in normalization form C. The window then holds the text settled in its
-// final form, followed by the units from the last place where a combining mark still to come could
-// change them; they settle when the next piece shows what follows, or at the end. Text that needs
-// no normalization settles in place, without a copy.
+// final form, followed by the units from the last place where normalization cuts the text (see
+// NfcCuts); they settle when the next piece shows where the next cut is, or at the end. The cuts
+// come at least every kMostNonStarters combining marks, so the window stays small whatever the
+// text holds. Text that needs no normalization settles in place, without a copy.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "engine/engine.hpp"
+#include "engine/nfc.hpp"
 
 namespace hyconv::engine {
 
@@ -32,16 +34,20 @@ class Streamer {
   // Converts the rest: the positions whose following units are now known to be outside the text.
   void finish(UnitBuffer& out);
   // Goes on with a text whose units up to here were converted elsewhere: `history` is its last
-  // units (all of them from the text's start, or at least kLookBehind), in their final form.
+  // units (all of them from the text's start, or at least kLookBehind), in their final form. For
+  // a Latin source the text must go on at a cut (see NfcCuts), as it does where a byte path hands
+  // over: before a stable character.
   void resume(std::u16string_view history) {
     window_.clear();
     window_.append(history);
     next_ = settled_ = window_.count();
+    cuts_.restartAt(settled_);
   }
   // Forgets the text being converted.
   void reset() {
     window_.reset();
     next_ = settled_ = 0;
+    cuts_.restartAt(0);
   }
   // Units received and not yet converted.
   std::size_t held() const { return window_.count() - next_; }
@@ -52,9 +58,9 @@ class Streamer {
   UnitBuffer window_;        // history, then units not yet converted
   std::size_t next_ = 0;     // index in window_ of the next position to convert
   std::size_t settled_ = 0;  // units before this index are in their final form
+  NfcCutScan cuts_;          // where normalization cuts the units from settled_ on
 
-  // Settles what has arrived: everything at the end of the text, else up to the last place
-  // where normalization cannot reach back across.
+  // Settles what has arrived: everything at the end of the text, else up to the last cut.
   void settle(bool atEnd);
 };
 
