@@ -23,11 +23,12 @@ export function native(from, to, input) {
   return r.stdout;
 }
 
-/** The command's error line without its "hyconv: " prefix; throws when it succeeds. */
+/** The command's error line without its "hyconv: " prefix, nor the pointer to its help that
+ * ends a usage error; throws when it succeeds. */
 export function nativeError(from, to, input) {
   const r = run(["-f", from, "-t", to], input);
   if (r.status === 0) throw new Error(`hyconv -f ${from} -t ${to} succeeded`);
-  return r.stderr.toString().trim().split("\n")[0].replace(/^hyconv: /, "");
+  return r.stderr.toString().trim().split("\n")[0].replace(/^hyconv: /, "").replace(/ \(try --help\)$/, "");
 }
 
 /** The count of characters the command reports as left out: 0 when it succeeds and says
