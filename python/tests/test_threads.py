@@ -18,7 +18,9 @@ LARGE = "Ժողովուրդ Երևան " * 300000
     lambda: hyconv.convert("unicode", "iso9985", LARGE),
     lambda: hyconv.convert_bytes("unicode", "ala-lc", LARGE.encode()),
     lambda: hyconv.Converter("unicode", "vemor").feed(LARGE),
-    lambda: hyconv.ByteConverter("unicode", "armscii8").feed(LARGE.encode()),
+    # The quickest road of all (tens of milliseconds for this text): a text eight times as long,
+    # so that a busy machine still schedules the waiting thread before it ends.
+    lambda: hyconv.ByteConverter("unicode", "armscii8").feed(LARGE.encode() * 8),
 ], ids=["convert", "convert_bytes", "Converter.feed", "ByteConverter.feed"])
 def test_a_large_conversion_gives_up_the_gil(convert):
     """With a switch interval far longer than the test, a thread that holds the GIL keeps it
