@@ -1,4 +1,4 @@
-// hyconv: Armenian text between ArmSCII-8, Unicode and seven Latin transliteration schemes.
+// hyconv: Armenian text between ArmSCII-8, Unicode and nine Latin transliteration schemes.
 //
 // Text is UTF-16 throughout the core: ArmSCII-8 text is held as units 0x00-0xFF whose values are
 // the byte values. The byte-level functions take and give ArmSCII-8 as raw bytes and every other
@@ -27,8 +27,11 @@ enum class Scheme {
   ALALC,
   ALALCRFC1345,
   BGNPCGN,
+  // Beside the window's nine: the schemes that follow today's published tables.
+  ALALC2022,
+  BGNPCGN1981,
 };
-inline constexpr int kSchemeCount = 9;
+inline constexpr int kSchemeCount = 11;
 // Every function and constructor that takes a Scheme throws std::invalid_argument for a value
 // outside the enumeration (a cast from a number that names no scheme).
 
@@ -38,14 +41,15 @@ struct SchemeInfo {
   std::string_view name;         // as in procedure names, e.g. "ISO9985RFC1345"
   std::string_view fromCaption;  // caption of its "From" menu item; empty if it is never a source
   std::string_view toCaption;    // caption of its "To" menu item
+  std::string_view description;  // one line for lists and help, with an example
 };
 
-// The nine schemes, in the order of the enumeration.
+// The schemes, in the order of the enumeration.
 std::span<const SchemeInfo> schemes();
 const SchemeInfo& info(Scheme scheme);
 // Looks a scheme up by its token or a short alias, ignoring case.
 std::optional<Scheme> schemeFromToken(std::string_view token);
-// The nine tokens, in the order of the enumeration, joined by ", ": for messages.
+// The tokens, in the order of the enumeration, joined by ", ": for messages.
 std::string tokenList();
 // ArmSCII-8 is the one side held as bytes; every other side is UTF-8 at the byte level.
 constexpr bool isByteScheme(Scheme s) { return s == Scheme::ArmSCII8; }

@@ -5,12 +5,15 @@
 #include "encoding/armscii8.hpp"
 #include "engine/nfc.hpp"
 #include "reverse/alalc.hpp"
+#include "reverse/alalc2022.hpp"
 #include "reverse/hubschmann_meillet.hpp"
 #include "reverse/iso9985.hpp"
 #include "reverse/iso9985_rfc1345.hpp"
 #include "reverse/vemor.hpp"
 #include "romanise/alalc.hpp"
+#include "romanise/alalc2022.hpp"
 #include "romanise/bgn_pcgn.hpp"
+#include "romanise/bgn_pcgn1981.hpp"
 #include "romanise/hubschmann_meillet.hpp"
 #include "romanise/iso9985.hpp"
 #include "romanise/vemor.hpp"
@@ -26,6 +29,13 @@ namespace {
 #define HYCONV_BYTES_ROW(order, from, to)                                                    \
   DispatchRow {                                                                              \
     Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to, &from##To##to##Bytes \
+  }
+
+// A procedure whose rules read a whole word, and have no road straight from bytes.
+#define HYCONV_WORD_ROW(order, from, to)                                              \
+  DispatchRow {                                                                       \
+    Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to, nullptr,    \
+        engine::kWordReach                                                            \
   }
 
 // In the order in which "Go!" tests them. Pairs without a row have no conversion.
@@ -58,10 +68,19 @@ const std::array kRows = {
     HYCONV_BYTES_ROW(26, ALALC, ArmSCII8),
     HYCONV_BYTES_ROW(27, ALALCRFC1345, Unicode),
     HYCONV_BYTES_ROW(28, ALALCRFC1345, ArmSCII8),
+    // The schemes that follow today's published tables, after the window's 28. Their rules read
+    // a whole word and carry a pending mark along the text: they take the walk over units.
+    HYCONV_WORD_ROW(29, ArmSCII8, ALALC2022),
+    HYCONV_WORD_ROW(30, Unicode, ALALC2022),
+    HYCONV_WORD_ROW(31, ALALC2022, Unicode),
+    HYCONV_WORD_ROW(32, ALALC2022, ArmSCII8),
+    HYCONV_WORD_ROW(33, ArmSCII8, BGNPCGN1981),
+    HYCONV_WORD_ROW(34, Unicode, BGNPCGN1981),
 };
 
 #undef HYCONV_ROW
 #undef HYCONV_BYTES_ROW
+#undef HYCONV_WORD_ROW
 
 }  // namespace
 

@@ -15,6 +15,7 @@ struct DispatchRow {
   Pair pair;
   engine::ConversionProcedure procedure;  // the rule walk over UTF-16 units: the reference
   fast::ByteRun bytes;  // the same straight from bytes to bytes; null where another path serves
+  engine::Reach reach = engine::kNearReach;  // how far the procedure's rules read
 };
 
 // The rows that exist, in dispatch order.

@@ -21,19 +21,32 @@ namespace hyconv {
 namespace {
 
 constexpr std::array<SchemeInfo, kSchemeCount> kSchemes = {{
-    {Scheme::ArmSCII8, "armscii8", "ArmSCII8", "ArmSCII-8", "ArmSCII-8"},
-    {Scheme::Unicode, "unicode", "Unicode", "Unicode", "Unicode"},
-    {Scheme::Vemor, "vemor", "Vemor", "translit vemor standart", "translit vemor standart"},
+    {Scheme::ArmSCII8, "armscii8", "ArmSCII8", "ArmSCII-8", "ArmSCII-8",
+     "ArmSCII-8, the 8-bit encoding of older documents and web pages, as raw bytes"},
+    {Scheme::Unicode, "unicode", "Unicode", "Unicode", "Unicode",
+     "Armenian in Unicode, as UTF-8"},
+    {Scheme::Vemor, "vemor", "Vemor", "translit vemor standart", "translit vemor standart",
+     "the informal ASCII web scheme: r is \u057C, r' is \u0580 (Yerevan, Yer'yevan)"},
     {Scheme::HubschmannMeillet, "hubschmann-meillet", "HubschmannMeillet",
-     "translit Hybschmann-Meillet", "translit Hubschmann-Meillet standart"},
-    {Scheme::ISO9985, "iso9985", "ISO9985", "translit ISO 9985", "translit ISO 9985"},
+     "translit Hybschmann-Meillet", "translit Hubschmann-Meillet standart",
+     "H\u00FCbschmann-Meillet, the linguists' scheme, with diacritics (\u017Do\u0142ovurd)"},
+    {Scheme::ISO9985, "iso9985", "ISO9985", "translit ISO 9985", "translit ISO 9985",
+     "ISO 9985, with diacritics (Erewan, \u017Do\u0121ovowrd)"},
     {Scheme::ISO9985RFC1345, "iso9985-rfc1345", "ISO9985RFC1345", "translit ISO 9985 (RFC1345)",
-     "translit ISO 9985 (RFC1345)"},
-    {Scheme::ALALC, "ala-lc", "ALALC", "translit ALA-LC", "translit ALA-LC"},
+     "translit ISO 9985 (RFC1345)", "ISO 9985 in RFC 1345 mnemonics, plain ASCII (Z<og.ovowrd)"},
+    {Scheme::ALALC, "ala-lc", "ALALC", "translit ALA-LC", "translit ALA-LC",
+     "ALA-LC as earlier tools wrote it: ASCII apostrophe, \".\" and \":\" swapped (Erewan)"},
     {Scheme::ALALCRFC1345, "ala-lc-rfc1345", "ALALCRFC1345", "translit ALA-LC (RFC1345)",
-     "translit ALA-LC (RFC1345)"},
-    {Scheme::BGNPCGN, "bgn-pcgn", "BGNPCGN", "", "translit BGN/PCGN"},
+     "translit ALA-LC (RFC1345)", "that ALA-LC in RFC 1345 mnemonics, plain ASCII (E-jmiatsin)"},
+    {Scheme::BGNPCGN, "bgn-pcgn", "BGNPCGN", "", "translit BGN/PCGN",
+     "BGN/PCGN as earlier tools wrote it, ASCII, one way (Yer'evan)"},
+    {Scheme::ALALC2022, "ala-lc-2022", "ALALC2022", "ALA-LC 2022", "ALA-LC 2022",
+     "ALA-LC as the Library of Congress table of 2022 has it (Erevan, Khach\u02BBatryan)"},
+    {Scheme::BGNPCGN1981, "bgn-pcgn-1981", "BGNPCGN1981", "", "BGN/PCGN 1981",
+     "BGN/PCGN 1981 for place names, as published, one way (Yerevan, Gyumri)"},
 }};
+static_assert(kSchemes[kSchemeCount - 1].scheme == Scheme::BGNPCGN1981,
+              "one row per scheme, in the order of the enumeration");
 
 struct Alias {
   std::string_view alias;
@@ -44,7 +57,8 @@ constexpr Alias kAliases[] = {
     {"utf-8", Scheme::Unicode},      {"hm", Scheme::HubschmannMeillet},
     {"iso", Scheme::ISO9985},        {"iso-rfc1345", Scheme::ISO9985RFC1345},
     {"alalc", Scheme::ALALC},        {"alalc-rfc1345", Scheme::ALALCRFC1345},
-    {"bgn", Scheme::BGNPCGN},
+    {"bgn", Scheme::BGNPCGN},        {"alalc-2022", Scheme::ALALC2022},
+    {"bgn-1981", Scheme::BGNPCGN1981},
 };
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

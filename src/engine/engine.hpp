@@ -35,6 +35,14 @@ inline constexpr int kNoUnit = -1;
 inline constexpr std::size_t kLookBehind = 4;
 inline constexpr std::size_t kLookAhead = 5;
 
+// How far one procedure's rules read: most read as far as above; the schemes that judge a whole
+// word (is it all capitals?) read up to 32 units either way.
+struct Reach {
+  std::size_t behind, ahead;
+};
+inline constexpr Reach kNearReach{kLookBehind, kLookAhead};
+inline constexpr Reach kWordReach{32, 32};
+
 // A stretch of text. Index 0 is either the first unit of the whole text or has at least
 // kLookBehind units of history before it in the view, so a look-up below 0 is outside the text.
 // Likewise the view ends at the end of the text, or kLookAhead units after the last position
@@ -112,6 +120,12 @@ class UnitBuffer {
   void noteLeftOut(std::size_t n = 1) { leftOut_ += n; }
   std::size_t leftOut() const { return leftOut_; }
   std::size_t takeLeftOut() { return std::exchange(leftOut_, 0); }
+
+  // What a walk carries from one position to the next beyond what it writes: a mark that waits
+  // for the end of its sentence. The walk visits each position once, in order, whether the text
+  // comes whole or in pieces, so the carry is the same either way. A new text starts at 0:
+  // reset() clears it, clear() keeps it.
+  std::uint32_t carry = 0;
   [[gnu::always_inline]] void AppendUnit(char16_t unit) {
     if (next_ == end_) [[unlikely]]
       grow(1);
@@ -161,6 +175,7 @@ class UnitBuffer {
     }
     clear();
     leftOut_ = 0;
+    carry = 0;
   }
   // Replaces the `n` units from `pos` on with `units`.
   void replace(std::size_t pos, std::size_t n, std::u16string_view units) {

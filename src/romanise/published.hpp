@@ -1,0 +1,254 @@
+// What the romanisations that follow today's published tables share (ALA-LC 2022, BGN/PCGN
+// 1981), beside the older rows of the other schemes:
+// - a word starts after anything that is not a letter, a digit or one of the marks that stand
+//   over a vowel (emphasis, exclamation, question); a word is all-capital when it has two or more
+//   letters and all of them are capitals;
+// - the marks are read through: a digraph (VO YIWN, ECH YIWN) or a pair that takes a soft sign is
+//   the same with a mark between its letters;
+// - the question and exclamation marks are written at the end of their sentence, as "?" and "!":
+//   the walk carries one pending mark along the text (UnitBuffer::carry), so that whole text and
+//   text fed in pieces give the same;
+// - the other Armenian signs become their ASCII or modifier-letter forms; ASCII is copied as it
+//   stands ("." and ":" keep their places).
+//
+// A rule reads at most kReach units either way (engine::Reach): a word is judged on the units
+// within that distance, which holds every word of real text.
+#pragma once
+
+#include <cstdint>
+
+#include "encoding/armenian.hpp"
+#include "engine/engine.hpp"
+
+namespace hyconv::published {
+
+using armenian::Glyph;
+using engine::UnitBuffer;
+
+// How far the rules of these schemes read, either way.
+inline constexpr int kReach = static_cast<int>(engine::kWordReach.ahead);
+
+// Signs these schemes write.
+inline constexpr char16_t kAspiration = 0x02BB;     // ʻ  ALA-LC's aspiration mark
+inline constexpr char16_t kSoftSign = 0x02B9;       // ʹ  between two letters read apart
+inline constexpr char16_t kRightApostrophe = 0x2019;  // ’  BGN/PCGN's aspiration mark
+inline constexpr char16_t kModifierApostrophe = 0x02BC;  // ʼ  the Armenian apostrophe
+inline constexpr char16_t kLeftDoubleQuote = 0x201C;     // “
+inline constexpr char16_t kRightDoubleQuote = 0x201D;    // ”
+
+// The presentation forms of the ligatures MEN NOW, MEN ECH, MEN INI, VEW NOW, MEN XEH: read as
+// their two letters.
+inline constexpr char16_t kFirstLigatureForm = 0xFB13;
+inline constexpr char16_t kLastLigatureForm = 0xFB17;
+struct LetterPair {
+  armenian::Letter first, second;
+};
+inline constexpr LetterPair kLigatureForms[] = {
+    {armenian::MEN, armenian::NOW}, {armenian::MEN, armenian::ECH}, {armenian::MEN, armenian::INI},
+    {armenian::VEW, armenian::NOW}, {armenian::MEN, armenian::XEH},
+};
+
+// The three marks that stand over a vowel, in either source.
+enum class Mark : std::uint8_t { kNone, kEmphasis, kExclamation, kQuestion };
+
+template <class Source>
+constexpr Mark markOf(int unit) {
+  if constexpr (Source::kIsArmSCII8) {
+    switch (unit) {
+      case armenian::armscii8::kEmphasisMark: return Mark::kEmphasis;
+      case armenian::armscii8::kExclamationMark: return Mark::kExclamation;
+      case armenian::armscii8::kQuestionMark: return Mark::kQuestion;
+      default: return Mark::kNone;
+    }
+  } else {
+    switch (unit) {
+      case armenian::kEmphasisMark: return Mark::kEmphasis;
+      case armenian::kExclamationMark: return Mark::kExclamation;
+      case armenian::kQuestionMark: return Mark::kQuestion;
+      default: return Mark::kNone;
+    }
+  }
+}
+
+template <class Source>
+constexpr bool isMark(int unit) {
+  return markOf<Source>(unit) != Mark::kNone;
+}
+
+constexpr bool isLigatureForm(int unit) {
+  return unit >= kFirstLigatureForm && unit <= kLastLigatureForm;
+}
+
+// An Armenian letter, the ligature ECH YIWN or one of the presentation forms.
+template <class Source>
+constexpr bool isArmenianLetter(int unit) {
+  if (Source::decode(unit).letter != Glyph::kNone) return true;
+  if constexpr (!Source::kIsArmSCII8) return isLigatureForm(unit);
+  return false;
+}
+
+// What a word is made of: letters (Armenian and Latin), digits and the marks over vowels.
+template <class Source>
+constexpr bool isWordUnit(int unit) {
+  if ((unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z') ||
+      (unit >= u'0' && unit <= u'9'))
+    return true;
+  return isArmenianLetter<Source>(unit) || isMark<Source>(unit);
+}
+
+template <class Source, class Cursor>
+bool atWordStart(Cursor c) {
+  return !isWordUnit<Source>(c.before());
+}
+
+// The distance to the next unit after the cursor that is not a mark over a vowel (0 when there
+// is none within reach): digraphs and soft-sign pairs are read across the marks.
+template <class Source, class Cursor>
+int nextPastMarks(Cursor c) {
+  for (int k = 1; k <= kReach; ++k)
+    if (!isMark<Source>(c.after(k))) return k;
+  return 0;
+}
+template <class Source, class Cursor>
+int previousPastMarks(Cursor c) {
+  for (int k = 1; k <= kReach; ++k)
+    if (!isMark<Source>(c.before(k))) return k;
+  return 0;
+}
+template <class Source, class Cursor>
+Glyph glyphAfter(Cursor c) {
+  const int k = nextPastMarks<Source>(c);
+  return k == 0 ? Glyph{} : Source::decode(c.after(k));
+}
+template <class Source, class Cursor>
+Glyph glyphBefore(Cursor c) {
+  const int k = previousPastMarks<Source>(c);
+  return k == 0 ? Glyph{} : Source::decode(c.before(k));
+}
+
+// Whether the word around the cursor has two or more Armenian letters, all of them capitals.
+// The ligature ECH YIWN and its presentation forms have no capital.
+template <class Source, class Cursor>
+bool inAllCapitalWord(Cursor c) {
+  int letters = 0;
+  const auto count = [&](int unit) {
+    const Glyph g = Source::decode(unit);
+    if (g.isLetter() && g.capital) {
+      ++letters;
+      return true;
+    }
+    return !isArmenianLetter<Source>(unit);  // a digit, a mark or a Latin letter: no verdict
+  };
+  if (!count(c.unit())) return false;
+  for (int k = 1; k <= kReach && isWordUnit<Source>(c.before(k)); ++k)
+    if (!count(c.before(k))) return false;
+  for (int k = 1; k <= kReach && isWordUnit<Source>(c.after(k)); ++k)
+    if (!count(c.after(k))) return false;
+  return letters >= 2;
+}
+
+// ---- The marks moved to the end of their sentence ----
+
+// The pending mark travels in the output buffer's carry: 0 none, 1 "!", 2 "?" ("?" wins).
+inline constexpr std::uint32_t kPendingExclamation = 1;
+inline constexpr std::uint32_t kPendingQuestion = 2;
+
+inline void notePending(UnitBuffer& out, Mark m) {
+  const std::uint32_t p = m == Mark::kQuestion ? kPendingQuestion : kPendingExclamation;
+  if (out.carry < p) out.carry = p;
+}
+
+// Writes the pending mark, if any, and clears it. Returns whether one was written.
+inline bool writePending(UnitBuffer& out) {
+  if (out.carry == 0) return false;
+  out.AppendUnit(out.carry == kPendingQuestion ? u'?' : u'!');
+  out.carry = 0;
+  return true;
+}
+
+// Whether the unit at the cursor closes a sentence: the Armenian full stop, or "." or ":"
+// (older text types the full stop so) followed by a space, a line end or the end of the text.
+template <class Source, class Cursor>
+bool closesSentence(Cursor c) {
+  const int u = c.unit();
+  if constexpr (Source::kIsArmSCII8) {
+    if (u == armenian::armscii8::kFullStop) return true;
+    if (u != u'.' && u != u':' && u != armenian::armscii8::kDot) return false;
+  } else {
+    if (u == armenian::kFullStop) return true;
+    if (u != u'.' && u != u':') return false;
+  }
+  const int next = c.after();
+  return next == engine::kNoUnit || next == u' ' || next == u'\r' || next == u'\n';
+}
+
+// What a sign writes in these schemes, from either source: the Armenian full stop ".", the
+// comma ",", the apostrophe ʼ, the hyphen "-"; the emphasis mark, the left half ring and the
+// abbreviation mark nothing; ASCII and control units themselves. From Unicode every other unit
+// is copied; from ArmSCII-8 the punctuation codes give their characters and the codes without
+// one give nothing. The guillemets are the scheme's to choose. The marks that move to the
+// sentence end are not signs here: see writeNonLetter.
+template <class Source>
+constexpr int plainSignOutput(int unit, char16_t leftGuillemet, char16_t rightGuillemet) {
+  namespace a = armenian;
+  if (unit >= 0 && unit <= 0x7F) return unit;
+  if constexpr (Source::kIsArmSCII8) {
+    switch (unit) {
+      case a::armscii8::kFullStop: return u'.';
+      case a::armscii8::kDot: return u'.';
+      case a::armscii8::kComma: return u',';
+      case a::armscii8::kAsciiComma: return u',';
+      case a::armscii8::kApostrophe: return kModifierApostrophe;
+      case a::armscii8::kNoBreakSpace: return a::kNoBreakSpace;
+      case a::armscii8::kRightParenthesis: return u')';
+      case a::armscii8::kLeftParenthesis: return u'(';
+      case a::armscii8::kRightGuillemet: return rightGuillemet;
+      case a::armscii8::kLeftGuillemet: return leftGuillemet;
+      case a::armscii8::kHyphen: return u'-';
+      case a::armscii8::kEllipsis: return a::kEllipsis;
+      default: return engine::kNoUnit;  // the abbreviation mark, codes without a character
+    }
+  } else {
+    switch (unit) {
+      case a::kFullStop: return u'.';
+      case a::kComma: return u',';
+      case a::kApostrophe: return kModifierApostrophe;
+      case a::kHyphen: return u'-';
+      case a::kLeftGuillemet: return leftGuillemet;
+      case a::kRightGuillemet: return rightGuillemet;
+      default:
+        // The left half ring and the abbreviation mark write nothing.
+        if (unit >= 0x0559 && unit <= 0x055F) return engine::kNoUnit;
+        return unit;
+    }
+  }
+}
+
+// The rows of everything that is not a letter: the marks over vowels (the question and
+// exclamation marks become pending), the sentence's closer (which gives way to a pending mark),
+// a closing "?" or "!" (which drops it), a line end (before which it is written), and the signs.
+// At the end of the text a pending mark is written after the last unit's own output: call
+// finishUnit after every position.
+template <class Source, class Cursor>
+void writeNonLetter(Cursor c, UnitBuffer& out, char16_t leftGuillemet, char16_t rightGuillemet) {
+  const int u = c.unit();
+  switch (markOf<Source>(u)) {
+    case Mark::kExclamation:
+    case Mark::kQuestion: notePending(out, markOf<Source>(u)); return;
+    case Mark::kEmphasis: return;
+    case Mark::kNone: break;
+  }
+  if (closesSentence<Source>(c) && writePending(out)) return;
+  if (u == u'?' || u == u'!') out.carry = 0;
+  if (u == u'\r' || u == u'\n') writePending(out);
+  const int w = plainSignOutput<Source>(u, leftGuillemet, rightGuillemet);
+  if (w != engine::kNoUnit) out.AppendUnit(static_cast<char16_t>(w));
+}
+
+// After the last unit of the text, a mark still pending is written there.
+template <class Cursor>
+void finishUnit(Cursor c, UnitBuffer& out) {
+  if (out.carry != 0 && c.after() == engine::kNoUnit) writePending(out);
+}
+
+}  // namespace hyconv::published
