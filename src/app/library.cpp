@@ -174,7 +174,7 @@ struct Pipeline {
         to(t),
         procedure(rowOrThrow(f, t).procedure),
         normalizes(app::normalizesSource(f)),
-        streamer(procedure, normalizes) {}
+        streamer(procedure, normalizes, rowOrThrow(f, t).reach) {}
 
   void feedUnits(std::u16string_view units) {
     streamer.window().append(units);

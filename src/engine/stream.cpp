@@ -27,13 +27,13 @@ void Streamer::settle(bool atEnd) {
 
 void Streamer::convertReady(UnitBuffer& out) {
   settle(false);
-  if (settled_ <= next_ + kLookAhead) return;
-  const std::size_t end = settled_ - kLookAhead;
+  if (settled_ <= next_ + reach_.ahead) return;
+  const std::size_t end = settled_ - reach_.ahead;
   procedure_(Input(window_.view()), static_cast<std::ptrdiff_t>(next_),
              static_cast<std::ptrdiff_t>(end), out);
   next_ = end;
-  if (next_ > kLookBehind) {
-    const std::size_t drop = next_ - kLookBehind;
+  if (next_ > reach_.behind) {
+    const std::size_t drop = next_ - reach_.behind;
     window_.dropFront(drop);
     next_ -= drop;
     settled_ -= drop;

@@ -1,7 +1,8 @@
-// Converting a text that arrives in pieces. Every rule reads at most kLookBehind units back and
-// kLookAhead units ahead, so a position is converted once the kLookAhead units after it have
-// arrived, with the kLookBehind units before it still at hand. Until kLookBehind units have gone
-// by, the window starts at the text's first unit, so "nothing before the first position" holds.
+// Converting a text that arrives in pieces. A procedure's rules read a bounded distance around a
+// position (its Reach: kLookBehind units back and kLookAhead ahead for most, a word's length for
+// some), so a position is converted once the units that far after it have arrived, with the
+// units that far before it still at hand. Until those have gone by, the window starts at the
+// text's first unit, so "nothing before the first position" holds.
 //
 // A Latin source is read in normalization form C. The window then holds the text settled in its
 // final form, followed by the units from the last place where normalization cuts the text (see
@@ -20,8 +21,9 @@ namespace hyconv::engine {
 
 class Streamer {
  public:
-  explicit Streamer(ConversionProcedure procedure, bool normalize = false)
-      : procedure_(procedure), normalize_(normalize) {}
+  explicit Streamer(ConversionProcedure procedure, bool normalize = false,
+                    Reach reach = kNearReach)
+      : procedure_(procedure), normalize_(normalize), reach_(reach) {}
 
   void feed(std::u16string_view chunk, UnitBuffer& out) {
     window_.append(chunk);
@@ -55,6 +57,7 @@ class Streamer {
  private:
   ConversionProcedure procedure_;
   bool normalize_;
+  Reach reach_;  // how far the procedure's rules read: the history kept, the units held back
   UnitBuffer window_;        // history, then units not yet converted
   std::size_t next_ = 0;     // index in window_ of the next position to convert
   std::size_t settled_ = 0;  // units before this index are in their final form
