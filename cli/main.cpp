@@ -97,6 +97,17 @@ std::string targetsOf(hyconv::Scheme from) {
   return list;
 }
 
+// Each scheme's token and what it is, one line each: for --list and --help.
+std::string schemeList() {
+  std::string text;
+  for (const hyconv::SchemeInfo& s : hyconv::schemes()) {
+    const std::size_t pad = s.token.size() < 20 ? 20 - s.token.size() : 1;
+    text += "  " + std::string(s.token) + std::string(pad, ' ') + std::string(s.description) + "\n";
+  }
+  return text;
+}
+
+// The pairs in dispatch order with their menu captions, then the schemes.
 std::string pairList() {
   std::string text;
   char line[256];
@@ -109,7 +120,7 @@ std::string pairList() {
                   static_cast<int>(to.toCaption.size()), to.toCaption.data());
     text += line;
   }
-  return text;
+  return text + "\nSchemes:\n" + schemeList();
 }
 
 // ---- The output ----
@@ -509,7 +520,8 @@ int run(int argc, char** argv, bool stdinClosed) {
   app.add_option("files", files, "input files; none or \"-\" reads standard input");
   app.add_flag("--list", list, "list the available conversions in dispatch order");
   app.set_version_flag("--version", "hyconv " + std::string(hyconv::kVersion));
-  app.footer("Schemes: " + hyconv::tokenList() + "\nAliases: hm, bgn, iso, alalc, utf8, armscii-8");
+  app.footer("Schemes:\n" + schemeList() +
+             "Aliases: hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8");
 
   try {
     app.parse(argc, argv);

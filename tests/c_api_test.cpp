@@ -37,17 +37,25 @@ TEST(CApi, SchemesAndPairsMatchTheLibrary) {
   for (int s = 0; s < hyconv_scheme_count(); ++s) {
     EXPECT_EQ(hyconv_scheme_token(s), hyconv::schemes()[s].token);
     EXPECT_EQ(scheme(hyconv_scheme_token(s)), s);
+    EXPECT_EQ(hyconv_scheme_description(s), hyconv::schemes()[s].description);
+    EXPECT_GT(std::strlen(hyconv_scheme_description(s)), 20u) << hyconv_scheme_token(s);
   }
+  EXPECT_EQ(hyconv_scheme_description(hyconv::kSchemeCount), nullptr);
+  EXPECT_EQ(scheme("ala-lc-2022"), static_cast<int>(hyconv::Scheme::ALALC2022));
   EXPECT_EQ(scheme("HM"), static_cast<int>(hyconv::Scheme::HubschmannMeillet));
   EXPECT_EQ(scheme("klingon"), -1);
   EXPECT_EQ(hyconv_scheme_token(-1), nullptr);
   EXPECT_EQ(hyconv_scheme_token(hyconv::kSchemeCount), nullptr);
-  ASSERT_EQ(hyconv_pair_count(), 28);
+  // The window's 28, then the schemes that follow today's published tables.
+  ASSERT_EQ(hyconv_pair_count(), 34);
   int from = -1, to = -1;
   ASSERT_EQ(hyconv_pair(11, &from, &to), HYCONV_OK);
   EXPECT_EQ(from, static_cast<int>(hyconv::Scheme::Unicode));
   EXPECT_EQ(to, static_cast<int>(hyconv::Scheme::ISO9985));
-  EXPECT_EQ(hyconv_pair(28, &from, &to), HYCONV_INVALID_ARGUMENT);
+  ASSERT_EQ(hyconv_pair(28, &from, &to), HYCONV_OK);
+  EXPECT_EQ(from, static_cast<int>(hyconv::Scheme::ArmSCII8));
+  EXPECT_EQ(to, static_cast<int>(hyconv::Scheme::ALALC2022));
+  EXPECT_EQ(hyconv_pair(34, &from, &to), HYCONV_INVALID_ARGUMENT);
   EXPECT_EQ(hyconv_pair(0, nullptr, &to), HYCONV_INVALID_ARGUMENT);
   EXPECT_STREQ(hyconv_version(), "2.0.0");
 }

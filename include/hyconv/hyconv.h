@@ -1,4 +1,4 @@
-/* hyconv: Armenian text between ArmSCII-8, Unicode and seven Latin transliteration schemes.
+/* hyconv: Armenian text between ArmSCII-8, Unicode and nine Latin transliteration schemes.
  *
  * The C interface, for bindings (WebAssembly, Python) and for C programs. It works at the byte
  * level: ArmSCII-8 is raw bytes, one character per byte; every other scheme is UTF-8. No C++
@@ -38,12 +38,15 @@ const char* hyconv_status_message(hyconv_status status);
 const char* hyconv_version(void);
 
 /* Schemes are numbered 0 to hyconv_scheme_count() - 1, in the order: armscii8, unicode, vemor,
- * hubschmann-meillet, iso9985, iso9985-rfc1345, ala-lc, ala-lc-rfc1345, bgn-pcgn. */
+ * hubschmann-meillet, iso9985, iso9985-rfc1345, ala-lc, ala-lc-rfc1345, bgn-pcgn, ala-lc-2022,
+ * bgn-pcgn-1981. */
 int hyconv_scheme_count(void);
 /* The scheme's command-line token ("iso9985-rfc1345"), or null for a number out of range. */
 const char* hyconv_scheme_token(int scheme);
 /* The caption of its "To" menu item ("translit ISO 9985"), or null. */
 const char* hyconv_scheme_caption(int scheme);
+/* One line that says what the scheme is, with an example, in UTF-8; or null. */
+const char* hyconv_scheme_description(int scheme);
 /* Looks a scheme up by token or alias, ignoring case: its number, or -1. `token` need not end in
  * a zero byte. */
 int hyconv_scheme_from_token(const char* token, size_t size);

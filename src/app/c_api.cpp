@@ -89,6 +89,10 @@ const char* hyconv_scheme_caption(int scheme) {
   return validScheme(scheme) ? hyconv::schemes()[scheme].toCaption.data() : nullptr;
 }
 
+const char* hyconv_scheme_description(int scheme) {
+  return validScheme(scheme) ? hyconv::schemes()[scheme].description.data() : nullptr;
+}
+
 int hyconv_scheme_from_token(const char* token, size_t size) {
   if (token == nullptr) return -1;
   const auto s = hyconv::schemeFromToken(std::string_view(token, size));
