@@ -1,15 +1,223 @@
-// Placeholder until the rule list lands: copies the text.
+// Armenian to the BGN/PCGN system of 1981 for place names, one way. Every letter is one to three
+// Latin letters; the aspirates carry the right single quotation mark ’ ("t’", "ch’", "ts’",
+// "p’", "k’"). ու is "u" and any other YIWN "v". ECH is "ye" and the ligature "yev" where a word
+// starts or a vowel letter comes before them; VO is "vo" where a word starts (but the word ով is
+// "ov"). A capital writes its first Latin letter as a capital ("Kh", "Vo", "Yev"), and every one
+// of them in a word of capitals (KHACH’ATRYAN, YEREVAN). The marks over vowels are read through,
+// and the question and exclamation marks go to the end of their sentence.
 #include "romanise/bgn_pcgn1981.hpp"
+
+#include "encoding/armenian.hpp"
+#include "romanise/common.hpp"
+#include "romanise/published.hpp"
 
 namespace hyconv {
 namespace {
-void copyUnits(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
-               engine::UnitBuffer& out) {
-  for (std::ptrdiff_t p = begin; p < end; ++p) out.AppendUnit(static_cast<char16_t>(in.inside(p)));
+
+using namespace armenian;
+using engine::UnitBuffer;
+using romanise::LetterTable;
+using romanise::Spelling;
+
+// How each letter is written where no context rule applies: capital and small. ECH, VO and
+// YIWN are written by their context rules below.
+constexpr LetterTable kLetters = {{
+    {u"A", u"a"},                  // AYB
+    {u"B", u"b"},                  // BEN
+    {u"G", u"g"},                  // GIM
+    {u"D", u"d"},                  // DA
+    {u"E", u"e"},                  // ECH: "Ye", "ye" where a word starts or after a vowel letter
+    {u"Z", u"z"},                  // ZA
+    {u"E", u"e"},                  // EH
+    {u"Y", u"y"},                  // ET
+    {u"T\u2019", u"t\u2019"},      // TO
+    {u"Zh", u"zh"},                // ZHE
+    {u"I", u"i"},                  // INI
+    {u"L", u"l"},                  // LIWN
+    {u"Kh", u"kh"},                // XEH
+    {u"Ts", u"ts"},                // CA
+    {u"K", u"k"},                  // KEN
+    {u"H", u"h"},                  // HO
+    {u"Dz", u"dz"},                // JA
+    {u"Gh", u"gh"},                // GHAD
+    {u"Ch", u"ch"},                // CHEH
+    {u"M", u"m"},                  // MEN
+    {u"Y", u"y"},                  // YI
+    {u"N", u"n"},                  // NOW
+    {u"Sh", u"sh"},                // SHA
+    {u"O", u"o"},                  // VO: "Vo", "vo" where a word starts; "U", "u" with YIWN
+    {u"Ch\u2019", u"ch\u2019"},    // CHA
+    {u"P", u"p"},                  // PEH
+    {u"J", u"j"},                  // JHEH
+    {u"Rr", u"rr"},                // RA
+    {u"S", u"s"},                  // SEH
+    {u"V", u"v"},                  // VEW
+    {u"T", u"t"},                  // TIWN
+    {u"R", u"r"},                  // REH
+    {u"Ts\u2019", u"ts\u2019"},    // CO
+    {u"V", u"v"},                  // YIWN: nothing after VO or ECH, which write it with theirs
+    {u"P\u2019", u"p\u2019"},      // PIWR
+    {u"K\u2019", u"k\u2019"},      // KEH
+    {u"O", u"o"},                  // OH
+    {u"F", u"f"},                  // FEH
+}};
+
+// The spellings of the context rules.
+constexpr Spelling kYe = {u"Ye", u"ye"};
+constexpr Spelling kYev = {u"Yev", u"yev"};
+constexpr Spelling kEv = {u"Ev", u"ev"};
+constexpr Spelling kVo = {u"Vo", u"vo"};
+constexpr Spelling kU = {u"U", u"u"};
+
+// How a letter's Latin letters are cased: a small letter small, a capital its first Latin letter
+// only, a capital in a word of capitals every one.
+enum class Casing { kSmall, kCapital, kAllCapital };
+
+template <class Source, class Cursor>
+Casing casingOf(Cursor c, Glyph g) {
+  if (!g.capital) return Casing::kSmall;
+  return published::inAllCapitalWord<Source>(c) ? Casing::kAllCapital : Casing::kCapital;
 }
+
+void write(UnitBuffer& out, const Spelling& s, Casing casing) {
+  switch (casing) {
+    case Casing::kSmall: out.append(s.small); return;
+    case Casing::kCapital: out.append(s.capital); return;
+    case Casing::kAllCapital:
+      for (char16_t u : s.capital.view())
+        out.AppendUnit(u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - u'a' + u'A') : u);
+      return;
+  }
+}
+
+// The letter a unit ends with: its own, or the second of a presentation form (ﬔ ends with ECH).
+// The ligature ECH YIWN and the units that are no letter give kNoLetter.
+constexpr int kNoLetter = -1;
+
+template <class Source>
+int lastLetterOf(int unit) {
+  if constexpr (!Source::kIsArmSCII8)
+    if (published::isLigatureForm(unit))
+      return published::kLigatureForms[unit - published::kFirstLigatureForm].second;
+  const Glyph g = Source::decode(unit);
+  return g.isLetter() ? g.letter : kNoLetter;
+}
+
+// The letter before the cursor, read through the marks over vowels.
+template <class Source, class Cursor>
+int letterBefore(Cursor c) {
+  const int k = published::previousPastMarks<Source>(c);
+  return k == 0 ? kNoLetter : lastLetterOf<Source>(c.before(k));
+}
+
+// The vowel letters after which ECH and the ligature take a "y". The ligature is none.
+constexpr bool isVowelLetter(int letter) {
+  switch (letter) {
+    case AYB: case ECH: case EH: case ET: case INI: case VO: case YIWN: case OH: return true;
+    default: return false;
+  }
+}
+
+// Where ECH and the ligature are "ye", "yev": a word starts there, or a vowel letter comes before.
+template <class Source, class Cursor>
+bool inYeContext(Cursor c) {
+  return published::atWordStart<Source>(c) || isVowelLetter(letterBefore<Source>(c));
+}
+
+// ECH and VO join a YIWN that follows them, read through the marks (Ինչո՞ւ).
+template <class Source, class Cursor>
+bool yiwnFollows(Cursor c) {
+  return published::glyphAfter<Source>(c).is(YIWN);
+}
+
+// The word ով (who) alone keeps its VO "o": VO starting the word, VEW ending it.
+template <class Source, class Cursor>
+bool isWordOv(Cursor c) {
+  const int vew = published::nextPastMarks<Source>(c);
+  if (vew == 0 || !Source::decode(c.after(vew)).is(VEW)) return false;
+  for (int k = vew + 1; k <= published::kReach; ++k)
+    if (!published::isMark<Source>(c.after(k))) return !published::isWordUnit<Source>(c.after(k));
+  return false;
+}
+
+template <class Source, class Cursor>
+void writeEch(Cursor c, Glyph ech, bool yeContext, UnitBuffer& out) {
+  const Casing casing = casingOf<Source>(c, ech);
+  if (yiwnFollows<Source>(c))
+    write(out, yeContext ? kYev : kEv, casing);
+  else if (yeContext)
+    write(out, kYe, casing);
+  else
+    write(out, kLetters[ECH], casing);
+}
+
+template <class Source, class Cursor>
+void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
+  const Casing casing = casingOf<Source>(c, vo);
+  if (yiwnFollows<Source>(c))
+    write(out, kU, casing);
+  else if (published::atWordStart<Source>(c) && !isWordOv<Source>(c))
+    write(out, kVo, casing);
+  else
+    write(out, kLetters[VO], casing);
+}
+
+// YIWN after VO or ECH was written with them; any other is "v".
+template <class Source, class Cursor>
+void writeYiwn(Cursor c, Glyph yiwn, UnitBuffer& out) {
+  const int before = letterBefore<Source>(c);
+  if (before == VO || before == ECH) return;
+  write(out, kLetters[YIWN], casingOf<Source>(c, yiwn));
+}
+
+// A presentation form is read as its two small letters; of the second, only ECH has a context
+// (after MEN: "e", or "ev" with a YIWN next).
+template <class Source, class Cursor>
+void writeLigatureForm(Cursor c, int unit, UnitBuffer& out) {
+  const published::LetterPair pair =
+      published::kLigatureForms[unit - published::kFirstLigatureForm];
+  write(out, kLetters[pair.first], Casing::kSmall);
+  if (pair.second == ECH)
+    writeEch<Source>(c, Glyph{ECH, false}, false, out);
+  else
+    write(out, kLetters[pair.second], Casing::kSmall);
+}
+
+// The rule list. A unit is one letter, the ligature, a presentation form or a sign, so the rows
+// of only one of them hold at a position; a mark still pending after the last unit follows it.
+template <class Source>
+void rules(engine::Cursor c, UnitBuffer& out) {
+  const int unit = c.unit();
+  const Glyph g = Source::decode(unit);
+  if (g.isLigature()) {
+    write(out, inYeContext<Source>(c) ? kYev : kEv, Casing::kSmall);
+  } else if (g.is(ECH)) {
+    writeEch<Source>(c, g, inYeContext<Source>(c), out);
+  } else if (g.is(VO)) {
+    writeVo<Source>(c, g, out);
+  } else if (g.is(YIWN)) {
+    writeYiwn<Source>(c, g, out);
+  } else if (g.isLetter()) {
+    write(out, kLetters[g.letter], casingOf<Source>(c, g));
+  } else if (!Source::kIsArmSCII8 && published::isLigatureForm(unit)) {
+    writeLigatureForm<Source>(c, unit, out);
+  } else {
+    // The guillemets stay as they are.
+    published::writeNonLetter<Source>(c, out, kLeftGuillemet, kRightGuillemet);
+  }
+  published::finishUnit(c, out);
+}
+
 }  // namespace
-void ArmSCII8ToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t b, std::ptrdiff_t e,
-                         engine::UnitBuffer& out) { copyUnits(in, b, e, out); }
-void UnicodeToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t b, std::ptrdiff_t e,
-                        engine::UnitBuffer& out) { copyUnits(in, b, e, out); }
+
+void ArmSCII8ToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                           engine::UnitBuffer& out) {
+  engine::walk<rules<ArmSCII8Source>>(in, begin, end, out);
+}
+
+void UnicodeToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
+                          engine::UnitBuffer& out) {
+  engine::walk<rules<UnicodeSource>>(in, begin, end, out);
+}
+
 }  // namespace hyconv
