@@ -399,8 +399,16 @@ PYBIND11_MODULE(_hyconv, m) {
         return list;
       },
       "The scheme tokens, in the core's order: armscii8, unicode, vemor, hubschmann-meillet,\n"
-      "iso9985, iso9985-rfc1345, ala-lc, ala-lc-rfc1345, bgn-pcgn. Every function also takes the\n"
-      "command's aliases (hm, bgn, iso, alalc, utf8, armscii-8, ...), in any case.");
+      "iso9985, iso9985-rfc1345, ala-lc, ala-lc-rfc1345, bgn-pcgn, ala-lc-2022, bgn-pcgn-1981.\n"
+      "Every function also takes the command's aliases (hm, bgn, iso, alalc, alalc-2022,\n"
+      "bgn-1981, utf8, armscii-8, ...), in any case.");
+
+  m.def(
+      "describe",
+      [](const py::str& name) { return std::string(hyconv::info(schemeArg(name)).description); },
+      py::arg("scheme"),
+      "What a scheme is, in one line with an example, as the command's --list gives it. Takes\n"
+      "a token or an alias, in any case; ValueError for a name that is neither.");
 
   // The menu captions of each scheme, (From, To), for the command's --list.
   m.def("_menu_captions", [] {
@@ -419,7 +427,8 @@ PYBIND11_MODULE(_hyconv, m) {
           list.append(py::make_tuple(token(p.from), token(p.to)));
         return list;
       },
-      "The 28 conversion pairs as (from, to) tokens, in dispatch order.");
+      "The conversion pairs as (from, to) tokens, in dispatch order: the window's 28, then\n"
+      "those of the schemes that follow today's published tables.");
 
   m.def("convert", &convertText, py::arg("from_"), py::arg("to"), py::arg("text"),
         "Converts a whole str. ArmSCII-8 text, on either side, is one character per byte\n"

@@ -1,23 +1,32 @@
 """The module converts as the command does, on real text and on random text, whole or streamed."""
 
 import random
+import re
 
 import pytest
 
 import hyconv
 from support import (as_bytes, as_str, assert_same, command_converts, random_cuts, random_source,
-                     random_text)
+                     random_text, run_command)
 
 PAIRS = hyconv.pairs()
 PAIR_IDS = [f"{s}-to-{t}" for s, t in PAIRS]
 
 
 def test_pairs_and_schemes_are_the_commands():
-    assert len(PAIRS) == 28
-    assert len(set(PAIRS)) == 28
+    """The window's 28 pairs and the six of the schemes that follow today's published tables;
+    the schemes and their descriptions as the command's --list gives them."""
+    assert len(PAIRS) == 34
+    assert len(set(PAIRS)) == 34
     tokens = hyconv.schemes()
-    assert tokens[:2] == ["armscii8", "unicode"] and len(tokens) == 9
+    assert tokens[:2] == ["armscii8", "unicode"] and len(tokens) == 11
     assert {s for s, _ in PAIRS} | {t for _, t in PAIRS} == set(tokens)
+
+    pair_lines, scheme_lines = run_command(["--list"]).stdout.decode().split("\nSchemes:\n")
+    listed = [re.match(r" *\d+  (\S+) +-> (\S+) ", line).groups() for line in pair_lines.splitlines()]
+    assert PAIRS == listed
+    assert [(token, hyconv.describe(token)) for token in tokens] == [
+        tuple(line.split(None, 1)) for line in scheme_lines.splitlines()]
 
 
 @pytest.mark.parametrize("source,target", PAIRS, ids=PAIR_IDS)
@@ -104,6 +113,8 @@ def test_byte_order_mark():
 @pytest.mark.parametrize("alias,token", [
     ("hm", "hubschmann-meillet"), ("ISO", "iso9985"), ("AlaLc", "ala-lc"), ("utf8", "unicode"),
     ("UTF-8", "unicode"), ("ArmSCII-8", "armscii8"), ("bgn", "bgn-pcgn"), ("Vemor", "vemor"),
+    ("ALA-LC-2022", "ala-lc-2022"), ("alalc-2022", "ala-lc-2022"), ("BGN-1981", "bgn-pcgn-1981"),
+    ("Bgn-Pcgn-1981", "bgn-pcgn-1981"),
 ])
 def test_aliases_and_any_case_name_the_scheme(alias, token):
     source, target = next((s, t) for s, t in PAIRS if token in (s, t))
@@ -114,3 +125,10 @@ def test_aliases_and_any_case_name_the_scheme(alias, token):
     assert hyconv.convert(*aliased, text) == hyconv.convert(source, target, text)
     converter = hyconv.Converter(*aliased)
     assert (converter.from_, converter.to) == (source, target)
+    assert hyconv.describe(alias) == hyconv.describe(token)
+
+
+@pytest.mark.parametrize("name", ["ala-lc-2021", "alalc2022", "bgn 1981", "", "ala-lc-2022 "])
+def test_describe_refuses_what_names_no_scheme(name):
+    with pytest.raises(ValueError, match="unknown scheme"):
+        hyconv.describe(name)

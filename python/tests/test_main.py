@@ -2,6 +2,7 @@
 
 import os
 import pathlib
+import re
 import shutil
 import signal
 import stat
@@ -13,6 +14,7 @@ import time
 
 import pytest
 
+import hyconv
 from support import command_converts, command_path, real_text, run_command
 
 ARMENIAN = "Ժողովուրդ, Երևան։\nՈւր ես, Սևան՞\n".encode()
@@ -49,6 +51,9 @@ SAME_AS_THE_COMMAND = [
     (["-f", "unicode", "-t", "hm", "a.txt", "-", "c.txt"], ARMENIAN),  # each a text of its own
     (["-f", "vemor", "-t", "unicode", "latin.txt", "latin.txt"], b""),
     (["-f", "unicode", "-t", "bgn-pcgn", "empty.txt"], b""),
+    (["-f", "unicode", "-t", "ala-lc-2022", "a.txt"], b""),
+    (["-f", "ALALC-2022", "-t", "armscii8"], "Khachʻatryan, Erevan: Ejmiatsin\n".encode()),
+    (["-f", "armscii8", "-t", "bgn-1981"], bytes(range(256))),
     (["-f", "unicode", "-t", "iso9985"], b""),
     (["-f", "armscii8", "-t", "unicode"], bytes(range(256))),
     (["-f", "unicode", "-t", "ala-lc"], b"\xef\xbb\xbf" + ARMENIAN),
@@ -65,6 +70,8 @@ SAME_AS_THE_COMMAND = [
     (["-f", "klingon", "-t", "unicode", "a.txt"], b""),
     (["-f", "unicode", "-t", "unicode", "a.txt"], b""),
     (["-f", "bgn-pcgn", "-t", "unicode", "a.txt"], b""),
+    (["-f", "bgn-pcgn-1981", "-t", "unicode", "a.txt"], b""),
+    (["-f", "ala-lc-2022", "-t", "ala-lc", "a.txt"], b""),
     (["-t", "unicode", "a.txt"], b""),
     (["-f", "unicode", "-t", "iso9985", "-o", "", "a.txt"], b""),
     (["-f", "unicode", "-o", ""], b""),  # the empty name is told first
@@ -77,6 +84,17 @@ def test_same_as_the_command(files, args, stdin):
     theirs = run_command(args, stdin, cwd=files)
     assert (mine.returncode, mine.stdout, mine.stderr) == (
         theirs.returncode, theirs.stdout, theirs.stderr)
+
+
+def test_help_shows_the_schemes_as_the_command_lists_them():
+    listing = run_command(["--list"]).stdout
+    schemes = listing[listing.index(b"\nSchemes:\n") + 1:]
+    for result in run_module(["--help"]), run_command(["--help"]):
+        assert result.returncode == 0 and schemes in result.stdout, result.stdout.decode()
+    # Every alias the help offers is one.
+    aliases = re.search(rb"\nAliases: (.*)\n", run_module(["--help"]).stdout).group(1)
+    for alias in aliases.decode().split(", "):
+        hyconv.describe(alias)
 
 
 @pytest.mark.parametrize("args", [["--bogus"], ["-f"], ["--fro", "unicode", "-t", "iso9985"]])

@@ -1,12 +1,42 @@
-/** A scheme's token ("armscii8", "unicode", "vemor", "hubschmann-meillet", "iso9985",
- * "iso9985-rfc1345", "ala-lc", "ala-lc-rfc1345", "bgn-pcgn") or an alias ("hm", "bgn", "iso",
- * "alalc", "utf8", "armscii-8"), in any case. */
-export type SchemeName = string;
+/** A scheme's token, as the command's -f and -t take it and as every answer names a scheme. */
+export type SchemeToken =
+  | "armscii8"
+  | "unicode"
+  | "vemor"
+  | "hubschmann-meillet"
+  | "iso9985"
+  | "iso9985-rfc1345"
+  | "ala-lc"
+  | "ala-lc-rfc1345"
+  | "bgn-pcgn"
+  | "ala-lc-2022"
+  | "bgn-pcgn-1981";
+
+/** A shorter name that the command takes for a scheme. */
+export type SchemeAlias =
+  | "armscii-8"
+  | "utf8"
+  | "utf-8"
+  | "hm"
+  | "iso"
+  | "iso-rfc1345"
+  | "alalc"
+  | "alalc-rfc1345"
+  | "bgn"
+  | "alalc-2022"
+  | "bgn-1981";
+
+/** A token or an alias, so that a misspelt scheme fails to compile. At run time any case is
+ * taken ("HM", "Unicode"); to pass a name from elsewhere (a form, an address), check it first
+ * with schemeToken(), which gives its token or throws UnknownScheme. */
+export type SchemeName = SchemeToken | SchemeAlias;
 
 export interface SchemeInfo {
-  readonly token: string;
+  readonly token: SchemeToken;
   /** The caption of its "To" menu item, e.g. "translit ISO 9985". */
   readonly caption: string;
+  /** What it is, in one line with an example: the line of the command's --list. */
+  readonly description: string;
   /** It is the source of some pair. */
   readonly source: boolean;
   /** It is the target of some pair. */
@@ -14,18 +44,18 @@ export interface SchemeInfo {
 }
 
 export interface Pair {
-  readonly from: string;
-  readonly to: string;
+  readonly from: SchemeToken;
+  readonly to: SchemeToken;
 }
 
 /** The library's version, e.g. "2.0.0". */
 export const version: string;
 /** The conversion pairs, in dispatch order. */
 export function pairs(): readonly Pair[];
-/** The nine schemes. */
+/** The schemes, in the core's order. */
 export function schemes(): readonly SchemeInfo[];
-/** The token for a token or alias; throws UnknownScheme. */
-export function schemeToken(name: SchemeName): string;
+/** The token for a token or alias in any case; throws UnknownScheme for any other string. */
+export function schemeToken(name: string): SchemeToken;
 
 /** Converts a whole text. ArmSCII-8 text is a string of U+0000-U+00FF, one per byte. */
 export function convert(from: SchemeName, to: SchemeName, text: string): string;
@@ -35,8 +65,8 @@ export function convertBytes(from: SchemeName, to: SchemeName, bytes: Uint8Array
 
 declare class StreamBase {
   /** The source's and target's tokens. */
-  readonly from: string;
-  readonly to: string;
+  readonly from: SchemeToken;
+  readonly to: SchemeToken;
   /** Characters left out of an ArmSCII-8 target (no code for them) since it was made. */
   readonly leftOut: number;
   /** Drops the text being converted; the next feed starts a new text. */
@@ -67,8 +97,8 @@ export class UnknownScheme extends HyconvError {
 }
 /** A pair with no conversion. */
 export class NoConversion extends HyconvError {
-  readonly from: string;
-  readonly to: string;
+  readonly from: SchemeToken;
+  readonly to: SchemeToken;
 }
 /** Bytes that are not UTF-8; `offset` is the first byte of the bad sequence from the start of
  * the text. Nothing of the text is converted. */

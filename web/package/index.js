@@ -1,4 +1,4 @@
-// hyconv: Armenian text between ArmSCII-8, Unicode and seven Latin transliteration schemes.
+// hyconv: Armenian text between ArmSCII-8, Unicode and nine Latin transliteration schemes.
 //
 // A thin layer over the C interface of the C++ core, compiled to WebAssembly. Every conversion
 // happens in the core; this file only moves text in and out of its memory, in pieces of
@@ -41,14 +41,14 @@ const Status = Object.freeze({
   INTERNAL_ERROR: 7,
 });
 
-const ascii = new TextDecoder("utf-8");
+const utf8 = new TextDecoder("utf-8");
 const encoder = new TextEncoder();
 
 function cString(pointer) {
   const heap = core.HEAPU8;
   let end = pointer;
   while (heap[end] !== 0) end++;
-  return ascii.decode(heap.subarray(pointer, end));
+  return utf8.decode(heap.subarray(pointer, end));
 }
 
 // Memory shared by all calls; every call is synchronous, so one set serves them all.
@@ -134,6 +134,7 @@ for (let i = 0; i < core._hyconv_scheme_count(); i++) {
   schemeList.push({
     token: cString(core._hyconv_scheme_token(i)),
     caption: cString(core._hyconv_scheme_caption(i)),
+    description: cString(core._hyconv_scheme_description(i)),
   });
 }
 const pairList = [];
@@ -161,7 +162,7 @@ export function pairs() {
   return pairList;
 }
 
-/** The nine schemes: [{ token, caption, source, target }]. */
+/** The schemes, in the core's order: [{ token, caption, description, source, target }]. */
 export function schemes() {
   return schemeList;
 }

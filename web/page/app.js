@@ -7,7 +7,7 @@ const ui = {
   file: $("file"), input: $("input"), output: $("output"), copy: $("copy"), save: $("save"),
   status: $("status"), problem: $("problem"), version: $("version"), closeFile: $("close-file"),
   inputSide: $("input-side"), outputSide: $("output-side"), inputPane: $("input-pane"),
-  outputPane: $("output-pane"),
+  outputPane: $("output-pane"), fromNote: $("from-note"), toNote: $("to-note"),
 };
 
 // ---- The worker ----
@@ -37,20 +37,37 @@ function ask(type, fields) {
 
 // ---- State ----
 let pairs = [];
+let schemes = [];
 let file = null; // { name, bytes } while the input is an opened file
 let converted = null; // the whole output of that file, for saving
 let generation = 0;
 let timer = 0;
 
 const label = (token) => {
-  const option = [...ui.to.options].find((o) => o.value === token);
+  const option = [...ui.from.options, ...ui.to.options].find((o) => o.value === token);
   return option ? option.textContent : token;
 };
+const descriptionOf = (token) => schemes.find((s) => s.token === token)?.description ?? "";
 const hasPair = (from, to) => pairs.some((p) => p.from === from && p.to === to);
 // Live regions are announced when they change: the same words are not written again, so a
 // screen reader does not repeat them at every keystroke.
 const say = (text) => { if (ui.status.textContent !== text) ui.status.textContent = text; };
 const complain = (text) => { if (ui.problem.textContent !== text) ui.problem.textContent = text; };
+
+// The menus offer the schemes the package offers. The markup names the schemes it knows in the
+// page's own words and order; a scheme it does not name comes after them, under its caption, so
+// a scheme added to the core reaches the page without a change here.
+function fillMenus() {
+  for (const [select, side] of [[ui.from, "source"], [ui.to, "target"]]) {
+    const chosen = select.value;
+    const names = new Map([...select.options].map((o) => [o.value, o.textContent]));
+    const order = [...names.keys()];
+    const rank = (s) => (names.has(s.token) ? order.indexOf(s.token) : order.length + schemes.indexOf(s));
+    const offered = schemes.filter((s) => s[side]).sort((a, b) => rank(a) - rank(b));
+    select.replaceChildren(...offered.map((s) => new Option(names.get(s.token) ?? s.caption, s.token)));
+    if (offered.some((s) => s.token === chosen)) select.value = chosen;
+  }
+}
 
 // The language of each side's text, for screen readers and fonts.
 function langOf(token) {
@@ -65,6 +82,8 @@ function refreshControls() {
   for (const option of ui.to.options) option.disabled = !hasPair(from, option.value);
   ui.swap.disabled = !hasPair(to, from);
   ui.convert.disabled = !hasPair(from, to);
+  ui.fromNote.textContent = descriptionOf(from);
+  ui.toNote.textContent = descriptionOf(to);
   ui.inputSide.textContent = `(${label(from)})`;
   ui.outputSide.textContent = `(${label(to)})`;
   ui.input.lang = langOf(from);
@@ -273,6 +292,8 @@ async function start() {
     return;
   }
   pairs = info.pairs;
+  schemes = info.schemes;
+  fillMenus();
   ui.version.textContent = info.version;
   await readAddress();
   refreshControls();

@@ -27,10 +27,13 @@ const words = Object.fromEntries(
   sources.map((s) => [s, s === "unicode" ? unicodeWords : native("unicode", s, unicodeWords)]),
 );
 
-test("the package lists the command's schemes and pairs", () => {
+test("the package lists the command's schemes, their descriptions and pairs", () => {
   const listed = native.list(); // "N  from -> to  ..." lines of `hyconv --list`
   assert.deepEqual(pairs().map((p) => `${p.from} ${p.to}`), listed);
-  assert.equal(schemes().length, 9);
+  assert.equal(pairs().length, 34);
+  // The command writes each token in a column of 20, then what the scheme is.
+  assert.deepEqual(schemes().map((s) => `  ${s.token.padEnd(19)} ${s.description}`), native.schemeLines());
+  assert.ok(schemes().every((s) => s.description.length > 20), "every scheme is described");
   assert.match(version, /^\d+\.\d+\.\d+/);
 });
 
@@ -83,7 +86,8 @@ test("streaming in pieces of any size equals the whole-text conversion", () => {
 test("scheme names are the command's tokens and aliases, in any case", () => {
   const text = "Ժողովուրդ";
   for (const [alias, token] of [["HM", "hubschmann-meillet"], ["iso", "iso9985"], ["AlaLc", "ala-lc"],
-    ["bgn", "bgn-pcgn"], ["ISO9985-RFC1345", "iso9985-rfc1345"]]) {
+    ["bgn", "bgn-pcgn"], ["ISO9985-RFC1345", "iso9985-rfc1345"], ["ALALC-2022", "ala-lc-2022"],
+    ["Ala-Lc-2022", "ala-lc-2022"], ["bgn-1981", "bgn-pcgn-1981"], ["BGN-PCGN-1981", "bgn-pcgn-1981"]]) {
     assert.equal(convert("UTF8", alias, text), convert("unicode", token, text));
   }
   assert.equal(decode(convertBytes("ArmSCII-8", "utf8", Uint8Array.of(0xba, 0xf1, 0xa2, 0xb3, 0xdd))), "Երևան");
@@ -91,7 +95,8 @@ test("scheme names are the command's tokens and aliases, in any case", () => {
 
 test("errors: the command's messages, Error subclasses with their details", async (t) => {
   await t.test("pairs with no conversion", () => {
-    for (const [from, to] of [["unicode", "unicode"], ["armscii8", "armscii8"], ["vemor", "iso9985"], ["bgn-pcgn", "unicode"]]) {
+    for (const [from, to] of [["unicode", "unicode"], ["armscii8", "armscii8"], ["vemor", "iso9985"], ["bgn-pcgn", "unicode"],
+      ["bgn-pcgn-1981", "armscii8"], ["ala-lc-2022", "ala-lc"], ["ala-lc-2022", "ala-lc-2022"]]) {
       assert.throws(() => convert(from, to, "x"), (e) => {
         assert.ok(e instanceof NoConversion && e instanceof HyconvError && e instanceof Error);
         assert.equal(e.message, nativeError(from, to, encode("x")));

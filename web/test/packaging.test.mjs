@@ -2,10 +2,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdirSync, writeFileSync, rmSync } from "node:fs";
+import { mkdirSync, writeFileSync, rmSync, readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { join } from "node:path";
-import { buildDir } from "./support.mjs";
+import { buildDir, hyconv } from "./support.mjs";
 
 test("index.d.ts declares the package's calls and errors", () => {
   const dir = join(buildDir, "types-check");
@@ -20,6 +20,15 @@ test("index.d.ts declares the package's calls and errors", () => {
   const tsc = fileURLToPath(new URL("../node_modules/typescript/bin/tsc", import.meta.url));
   const r = spawnSync(process.execPath, [tsc, "-p", dir], { encoding: "utf8" });
   assert.equal(r.status, 0, r.stdout + r.stderr);
+});
+
+test("the declared scheme names are the package's: every token, and aliases it takes", () => {
+  const declarations = readFileSync(join(buildDir, "package", "index.d.ts"), "utf8");
+  const literals = (type) => [...declarations.match(new RegExp(`export type ${type} =([^;]*);`))[1].matchAll(/"([^"]+)"/g)]
+    .map((m) => m[1]);
+  assert.deepEqual(literals("SchemeToken"), hyconv.schemes().map((s) => s.token));
+  // schemeToken throws UnknownScheme for a name the core does not take.
+  for (const alias of literals("SchemeAlias")) assert.notEqual(hyconv.schemeToken(alias), alias);
 });
 
 test("npm pack makes a tarball that installs and imports by the package's name", () => {

@@ -130,6 +130,9 @@ test("typing converts as you type, for several pairs, as the command does", asyn
     ["unicode", "bgn-pcgn", "Ոսկե ուղի, Սևան"],
     ["iso9985", "unicode", "Žoġovowrd, Erewan"],
     ["armscii8", "ala-lc", latin1([0xbe, 0xe7, 0xd9, 0xc7, 0xb3, 0xcd, 0xc7, 0xdd, 0x20, 0xa7, 0xa6])],
+    ["unicode", "ala-lc-2022", "Խաչատրյան, Երևան"],
+    ["ala-lc-2022", "armscii8", "Khachʻatryan, Erevan"],
+    ["unicode", "bgn-pcgn-1981", "Գյումրի, Երևան"],
   ];
   for (const [from, to, text] of cases) {
     await choose(page, from, to);
@@ -163,8 +166,12 @@ test("Convert and Ctrl+Enter convert the input", async () => {
 test("targets the source cannot reach are disabled, as in the window", async () => {
   const page = await open();
   const enabled = () => page.$$eval("#to option:not(:disabled)", (os) => os.map((o) => o.value));
-  const fromList = await page.$$eval("#from option", (os) => os.map((o) => o.value));
-  assert.ok(!fromList.includes("bgn-pcgn"), "BGN/PCGN is never a source");
+  // The menus offer the command's sources and targets, the schemes added since the markup too.
+  const menu = (id) => page.$$eval(`#${id} option`, (os) => os.map((o) => o.value).sort());
+  const fromList = await menu("from");
+  const side = (i) => [...new Set(native.list().map((p) => p.split(" ")[i]))].sort();
+  assert.deepEqual(fromList, side(0));
+  assert.deepEqual(await menu("to"), side(1));
   for (const from of fromList) {
     await choose(page, from);
     const reachable = native.list().filter((p) => p.startsWith(`${from} `)).map((p) => p.split(" ")[1]);
@@ -183,6 +190,25 @@ test("targets the source cannot reach are disabled, as in the window", async () 
   // Swap only where the reverse pair exists.
   await choose(page, "unicode", "bgn-pcgn");
   assert.ok(await page.isDisabled("#swap"));
+  await page.close();
+});
+
+test("a line by each menu says what the chosen scheme is, as the package describes it", async () => {
+  const description = Object.fromEntries(hyconv.schemes().map((s) => [s.token, s.description]));
+  // The menu's own description: what a screen reader reads with it, and what is shown.
+  const note = (page, id) => page.$eval(`#${id}`, (select) => {
+    const line = document.getElementById(select.getAttribute("aria-describedby"));
+    return line && line.checkVisibility() ? line.textContent : null;
+  });
+  const page = await open("#from=ALALC-2022&to=utf8");
+  for (const [from, to] of [["ala-lc-2022", "unicode"], ["unicode", "bgn-pcgn-1981"], ["armscii8", "ala-lc-2022"], ["vemor", "armscii8"]]) {
+    if (from !== "ala-lc-2022") await choose(page, from, to);
+    assert.equal(await note(page, "from"), description[from], from);
+    assert.equal(await note(page, "to"), description[to], to);
+  }
+  // The one shown follows the menu when it is not the one just chosen: the swap.
+  await page.click("#swap");
+  assert.deepEqual([await note(page, "from"), await note(page, "to")], [description.armscii8, description.vemor]);
   await page.close();
 });
 
@@ -301,8 +327,8 @@ test("keyboard and screen reader: names, focus order, contrast", async () => {
     order.push(await page.evaluate(() => document.activeElement.id));
   }
   assert.deepEqual(order, ["from", "swap", "to", "convert", "open", "input", "copy", "save", "output"]);
-  // Text against its background: at least 4.5:1 everywhere it matters.
-  const ratios = await page.evaluate(() => {
+  // Text against its background: at least 4.5:1 everywhere it matters, light and dark.
+  const contrasts = () => page.evaluate(() => {
     const rgb = (c) => c.match(/[\d.]+/g).slice(0, 3).map(Number);
     const lum = ([r, g, b]) => {
       const f = (v) => ((v /= 255) <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
@@ -316,14 +342,19 @@ test("keyboard and screen reader: names, focus order, contrast", async () => {
       return "rgb(255, 255, 255)";
     };
     const out = {};
-    for (const sel of ["header p", "label", ".side", ".hint", "#convert", "#open", "#input", "#output", "footer p", "#problem"]) {
+    for (const sel of ["header p", "label", ".side", "#drop-hint", "#from-note", "#to-note", "#convert", "#open", "#input", "#output", "footer p", "#problem"]) {
       const el = document.querySelector(sel);
       const [a, b] = [lum(rgb(getComputedStyle(el).color)), lum(rgb(bg(el)))];
       out[sel] = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
     }
     return out;
   });
-  for (const [sel, ratio] of Object.entries(ratios)) assert.ok(ratio >= 4.5, `${sel}: contrast ${ratio.toFixed(2)}`);
+  for (const colorScheme of ["light", "dark"]) {
+    await page.emulateMedia({ colorScheme });
+    for (const [sel, ratio] of Object.entries(await contrasts())) {
+      assert.ok(ratio >= 4.5, `${colorScheme} ${sel}: contrast ${ratio.toFixed(2)}`);
+    }
+  }
   await page.close();
 });
 
@@ -337,9 +368,15 @@ test("a phone-sized viewport: no sideways scrolling, panes one above the other; 
     await outputIs(page, shown("iso9985", native("unicode", "iso9985", utf8("Ուր ես, Երևան։ Ժողովուրդը «Սևան» լճի ափին է։"))));
     const layout = await page.evaluate(() => {
       const box = (id) => document.getElementById(id).getBoundingClientRect();
-      return { scroll: document.documentElement.scrollWidth, input: box("input"), output: box("output") };
+      const notes = ["from-note", "to-note"].map((id) => ({
+        box: box(id), size: parseFloat(getComputedStyle(document.getElementById(id)).fontSize),
+      }));
+      return { scroll: document.documentElement.scrollWidth, input: box("input"), output: box("output"), notes };
     });
     assert.ok(layout.scroll <= width, `${name}: page is ${layout.scroll}px wide`);
+    for (const { box, size } of layout.notes) {
+      assert.ok(box.left >= 0 && box.right <= width && box.height > 0 && size >= 14, `${name}: a scheme's line is cut or tiny`);
+    }
     if (name === "phone") assert.ok(layout.output.top >= layout.input.bottom, "phone: output below input");
     else assert.ok(Math.abs(layout.output.top - layout.input.top) < 2, "desktop: panes side by side");
     await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });

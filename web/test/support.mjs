@@ -48,12 +48,18 @@ native.leftOutLine = (from, to, input) => {
 // Whether this build of the command reports characters left out at all ("Ж" has no code).
 native.reportsLeftOut = () => /left out/.test(run(["-f", "unicode", "-t", "armscii8"], Buffer.from("Ж")).stderr.toString());
 
+// `hyconv --list`: the pairs, a blank line, "Schemes:" and a line for each scheme.
+const listing = () => run(["--list"]).stdout.toString().split("\n\nSchemes:\n");
+
 /** The pairs of `hyconv --list`, as "from to". */
 native.list = () =>
-  run(["--list"]).stdout.toString().trim().split("\n").map((line) => {
+  listing()[0].trim().split("\n").map((line) => {
     const m = line.match(/^\s*\d+\s+(\S+)\s+->\s+(\S+)/);
     return `${m[1]} ${m[2]}`;
   });
+
+/** The scheme lines of `hyconv --list`, as the command prints them, without the newline. */
+native.schemeLines = () => listing()[1].replace(/\n$/, "").split("\n");
 
 /** A small fast seeded generator (mulberry32). */
 export function rng(seed) {

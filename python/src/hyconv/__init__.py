@@ -1,6 +1,6 @@
-"""Armenian text between ArmSCII-8, Unicode and seven Latin transliteration schemes.
+"""Armenian text between ArmSCII-8, Unicode and nine Latin transliteration schemes.
 
-The same 28 conversions as the ``hyconv`` command, from the same C++ core::
+The same conversions as the ``hyconv`` command, from the same C++ core::
 
     >>> import hyconv
     >>> hyconv.convert("unicode", "iso9985", "Երևան")
@@ -8,7 +8,8 @@ The same 28 conversions as the ``hyconv`` command, from the same C++ core::
     >>> hyconv.convert_bytes("ala-lc", "armscii8", b"Erewan")
     b'\\xba\\xf1\\xbb\\xf5\\xb3\\xdd'
 
-Schemes are named by the command's tokens (``hyconv.schemes()``) or its aliases, in any case.
+Schemes are named by the command's tokens (``hyconv.schemes()``) or its aliases, in any case;
+``hyconv.describe(name)`` says in one line what a scheme is.
 ``convert`` and ``Converter`` work on ``str`` (ArmSCII-8 text as one character per byte,
 U+0000 to U+00FF); ``convert_bytes`` and ``ByteConverter`` work on bytes as the command does
 (ArmSCII-8 raw, everything else UTF-8). ``python -m hyconv`` is the command.
@@ -21,6 +22,7 @@ from ._hyconv import (
     __version__,
     convert,
     convert_bytes,
+    describe,
     pairs,
     schemes,
 )
@@ -33,10 +35,12 @@ __all__ = [
     "__version__",
     "convert",
     "convert_bytes",
+    "describe",
     "pairs",
     "schemes",
 ]
 
-for _name in ("ByteConverter", "Converter", "convert", "convert_bytes", "pairs", "schemes"):
+for _name in ("ByteConverter", "Converter", "convert", "convert_bytes", "describe", "pairs",
+              "schemes"):
     globals()[_name].__module__ = __name__
 del _name

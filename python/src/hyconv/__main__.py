@@ -23,7 +23,7 @@ from hyconv._hyconv import _menu_captions
 BAD_INPUT = 1
 USAGE = 2
 CHUNK = 1 << 16
-ALIASES = "hm, bgn, iso, alalc, utf8, armscii-8"
+ALIASES = "hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8"
 
 
 class Failure(Exception):
@@ -534,13 +534,24 @@ def convert_file(name: str, converter: hyconv.ByteConverter, out) -> None:
             os.close(fd)
 
 
+def scheme_list() -> str:
+    """Each scheme's token and what it is, one line each: for --list and --help."""
+    lines = []
+    for token in hyconv.schemes():
+        # At least one space after a token longer than the column, as the command writes it.
+        pad = 20 - len(token) if len(token) < 20 else 1
+        lines.append(f"  {token}{' ' * pad}{hyconv.describe(token)}\n")
+    return "".join(lines)
+
+
 def pair_list() -> str:
+    """The pairs in dispatch order with their menu captions, then the schemes."""
     captions = _menu_captions()
     lines = []
     for order, (source, target) in enumerate(hyconv.pairs(), start=1):
         lines.append(f'{order:2d}  {source:<18} -> {target:<18}  '
                      f'From "{captions[source][0]}", To "{captions[target][1]}"\n')
-    return "".join(lines)
+    return "".join(lines) + "\nSchemes:\n" + scheme_list()
 
 
 def print_and_close_standard_output(text: str) -> None:
@@ -555,6 +566,11 @@ class Parser(argparse.ArgumentParser):
     def error(self, message: str):
         raise Failure(USAGE, message)
 
+    def format_help(self) -> str:
+        # The schemes are a table, one per line: argparse would wrap an epilog into one
+        # paragraph, so they come after the help it lays out.
+        return f"{super().format_help()}\nSchemes:\n{scheme_list()}Aliases: {ALIASES}\n"
+
 
 def make_parser() -> Parser:
     parser = Parser(
@@ -564,7 +580,6 @@ def make_parser() -> Parser:
         description="Converts Armenian text between ArmSCII-8, Unicode and Latin "
         "transliterations. ArmSCII-8 is read and written as raw bytes, everything else as "
         "UTF-8.",
-        epilog=f"Schemes: {', '.join(hyconv.schemes())}. Aliases: {ALIASES}.",
     )
     parser.add_argument("-f", "--from", dest="source", metavar="FROM",
                         help="source scheme (see --list)")
