@@ -40,8 +40,11 @@ PORTABLE = 0x20
 ARMENIAN_SOURCES = ("ArmSCII8", "Unicode")
 EVERY_SCHEME = None
 
-# What each test file is about, by the start of its name; the others test every scheme.
+# What each test file is about, by the start of its name (the first that fits); the others test
+# every scheme.
 FILE_SCHEMES = {
+    "alalc2022": ("ALALC2022",),
+    "bgn_pcgn1981": ("BGNPCGN1981",),
     "alalc": ("ALALC", "ALALCRFC1345"),
     "armscii8": ("ArmSCII8", "Unicode"),
     "bgn_pcgn": ("BGNPCGN",),
@@ -54,7 +57,7 @@ README_TOKENS = {
     "armscii8": "ArmSCII8", "unicode": "Unicode", "vemor": "Vemor",
     "hubschmann-meillet": "HubschmannMeillet", "iso9985": "ISO9985",
     "iso9985-rfc1345": "ISO9985RFC1345", "ala-lc": "ALALC", "ala-lc-rfc1345": "ALALCRFC1345",
-    "bgn-pcgn": "BGNPCGN",
+    "bgn-pcgn": "BGNPCGN", "ala-lc-2022": "ALALC2022", "bgn-pcgn-1981": "BGNPCGN1981",
 }
 
 SIMPLE_ESCAPES = {"n": "\n", "t": "\t", "r": "\r", "0": "\0", "\\": "\\", '"': '"', "'": "'",
@@ -159,10 +162,10 @@ def special_characters():
 def dispatch_pairs():
     """The pairs in dispatch order, as (from, to) scheme names."""
     code = re.sub(r"//[^\n]*", "", DISPATCH.read_text(encoding="utf-8"))
-    rows = re.findall(r"HYCONV_(?:BYTES_)?ROW\((\d+),\s*(\w+),\s*(\w+)\)", code)
+    rows = re.findall(r"HYCONV_(?:BYTES_|WORD_)?ROW\((\d+),\s*(\w+),\s*(\w+)\)", code)
     rows = sorted((int(n), f, t) for n, f, t in rows)
-    if [n for n, _, _ in rows] != list(range(1, len(rows) + 1)) or len(rows) != 28:
-        sys.exit(f"make_seeds.py: expected the 28 dispatch rows in {DISPATCH}")
+    if [n for n, _, _ in rows] != list(range(1, len(rows) + 1)) or len(rows) < 28:
+        sys.exit(f"make_seeds.py: expected the dispatch rows, numbered from 1, in {DISPATCH}")
     return [(f, t) for _, f, t in rows]
 
 
