@@ -13,34 +13,15 @@
 namespace hyconv {
 namespace {
 
+using test::bytesOf;
 using test::Case;
+using test::streamed;
+using test::streamedBytes;
 using test::show;
 using test::u8;
 using test::units;
 
 constexpr Scheme kFrom = Scheme::ALALC2022;
-
-std::u16string streamed(Scheme to, std::u16string_view text, std::size_t piece) {
-  StreamConverter c(kFrom, to);
-  std::u16string out;
-  for (std::size_t at = 0; at < text.size(); at += piece) c.feed(text.substr(at, piece), out);
-  c.finish(out);
-  return out;
-}
-
-std::string streamedBytes(Scheme to, std::string_view bytes, std::size_t piece) {
-  ByteStreamConverter c(kFrom, to);
-  std::string out;
-  for (std::size_t at = 0; at < bytes.size(); at += piece) c.feed(bytes.substr(at, piece), out);
-  c.finish(out);
-  return out;
-}
-
-std::string bytesOf(std::u16string_view armscii8) {
-  std::string bytes;
-  for (char16_t u : armscii8) bytes.push_back(static_cast<char>(u));
-  return bytes;
-}
 
 // `text` reads as `expected` to `to`, whole and fed in pieces of every size, through the UTF-16
 // and the byte-level converters.
@@ -49,13 +30,14 @@ void expectEveryFace(Scheme to, std::u16string_view text, std::u16string_view ex
   const std::string want = show(expected);
   EXPECT_EQ(show(convert(kFrom, to, text)), want) << label;
   for (std::size_t piece = 1; piece <= text.size(); ++piece)
-    ASSERT_EQ(show(streamed(to, text, piece)), want) << label << ", pieces of " << piece;
+    ASSERT_EQ(show(streamed(kFrom, to, text, piece)), want) << label << ", pieces of " << piece;
 
   const std::string bytes = u8(text);
   const std::string wantBytes = to == Scheme::ArmSCII8 ? bytesOf(expected) : u8(expected);
   EXPECT_EQ(convertBytes(kFrom, to, bytes), wantBytes) << label;
   for (std::size_t piece = 1; piece <= bytes.size(); ++piece)
-    ASSERT_EQ(streamedBytes(to, bytes, piece), wantBytes) << label << ", byte pieces of " << piece;
+    ASSERT_EQ(streamedBytes(kFrom, to, bytes, piece), wantBytes)
+        << label << ", byte pieces of " << piece;
 }
 
 // Each case to Unicode; to ArmSCII-8, what UnicodeToArmSCII8 makes of the Unicode text, with as

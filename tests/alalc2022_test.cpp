@@ -13,32 +13,13 @@
 namespace hyconv {
 namespace {
 
+using test::bytesOf;
 using test::Case;
+using test::streamed;
+using test::streamedBytes;
 using test::show;
 using test::u8;
 using test::units;
-
-std::u16string streamed(Scheme from, std::u16string_view text, std::size_t piece) {
-  StreamConverter c(from, Scheme::ALALC2022);
-  std::u16string out;
-  for (std::size_t at = 0; at < text.size(); at += piece) c.feed(text.substr(at, piece), out);
-  c.finish(out);
-  return out;
-}
-
-std::string streamedBytes(Scheme from, std::string_view bytes, std::size_t piece) {
-  ByteStreamConverter c(from, Scheme::ALALC2022);
-  std::string out;
-  for (std::size_t at = 0; at < bytes.size(); at += piece) c.feed(bytes.substr(at, piece), out);
-  c.finish(out);
-  return out;
-}
-
-std::string bytesOf(std::u16string_view armscii8) {
-  std::string bytes;
-  for (char16_t u : armscii8) bytes.push_back(static_cast<char>(u));
-  return bytes;
-}
 
 // `from` gives `expected` for `text` (units of its own encoding) whole and fed in pieces of every
 // size, through the UTF-16 and the byte-level converters.
@@ -47,13 +28,15 @@ void expectEveryFace(Scheme from, std::u16string_view text, std::u16string_view 
   const std::string want = show(expected);
   EXPECT_EQ(show(convert(from, Scheme::ALALC2022, text)), want) << label;
   for (std::size_t piece = 1; piece <= text.size(); ++piece)
-    ASSERT_EQ(show(streamed(from, text, piece)), want) << label << ", pieces of " << piece;
+    ASSERT_EQ(show(streamed(from, Scheme::ALALC2022, text, piece)), want)
+        << label << ", pieces of " << piece;
 
   const std::string bytes = isByteScheme(from) ? bytesOf(text) : u8(text);
   const std::string wantBytes = u8(expected);
   EXPECT_EQ(convertBytes(from, Scheme::ALALC2022, bytes), wantBytes) << label;
   for (std::size_t piece = 1; piece <= bytes.size(); ++piece)
-    ASSERT_EQ(streamedBytes(from, bytes, piece), wantBytes) << label << ", byte pieces of " << piece;
+    ASSERT_EQ(streamedBytes(from, Scheme::ALALC2022, bytes, piece), wantBytes)
+        << label << ", byte pieces of " << piece;
 }
 
 // Every row from Unicode, and from the same text in ArmSCII-8 where that holds all of it.
@@ -304,10 +287,12 @@ TEST(UnicodeToALALC2022, WordList) {
     ASSERT_FALSE((u >= 0x0531 && u <= 0x0587) || (u >= 0xFB13 && u <= 0xFB17))
         << "an Armenian letter left in the output: " << show({&u, 1});
   for (std::size_t piece : {1, 2, 5, 33, 4096})
-    ASSERT_EQ(streamed(Scheme::Unicode, text, piece), whole) << "pieces of " << piece;
+    ASSERT_EQ(streamed(Scheme::Unicode, Scheme::ALALC2022, text, piece), whole)
+        << "pieces of " << piece;
   const std::string bytes = u8(text);
   for (std::size_t piece : {1, 3, 64})
-    ASSERT_EQ(streamedBytes(Scheme::Unicode, bytes, piece), u8(whole)) << "byte pieces of " << piece;
+    ASSERT_EQ(streamedBytes(Scheme::Unicode, Scheme::ALALC2022, bytes, piece), u8(whole))
+        << "byte pieces of " << piece;
 
   // The en dash of one entry has no ArmSCII-8 code, so that text lacks it.
   std::u16string held = text;
@@ -316,7 +301,7 @@ TEST(UnicodeToALALC2022, WordList) {
   EXPECT_EQ(convert(Scheme::ArmSCII8, Scheme::ALALC2022, armscii8),
             convert(Scheme::Unicode, Scheme::ALALC2022, held));
   for (std::size_t piece : {1, 7})
-    ASSERT_EQ(streamedBytes(Scheme::ArmSCII8, bytesOf(armscii8), piece),
+    ASSERT_EQ(streamedBytes(Scheme::ArmSCII8, Scheme::ALALC2022, bytesOf(armscii8), piece),
               convertBytes(Scheme::ArmSCII8, Scheme::ALALC2022, bytesOf(armscii8)))
         << "byte pieces of " << piece;
 }

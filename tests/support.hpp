@@ -11,6 +11,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/utf8.hpp"
+#include "hyconv/hyconv.hpp"
 
 namespace hyconv::test {
 
@@ -63,6 +64,31 @@ struct Case {
 inline void expectAll(engine::ConversionProcedure procedure, const std::vector<Case>& cases) {
   for (const Case& c : cases)
     EXPECT_EQ(show(run(procedure, c.in)), show(c.out)) << "input: " << show(c.in);
+}
+
+// A pair's conversion of `text` fed in pieces of `piece` units (or bytes), then finished.
+inline std::u16string streamed(Scheme from, Scheme to, std::u16string_view text,
+                               std::size_t piece) {
+  StreamConverter c(from, to);
+  std::u16string out;
+  for (std::size_t at = 0; at < text.size(); at += piece) c.feed(text.substr(at, piece), out);
+  c.finish(out);
+  return out;
+}
+inline std::string streamedBytes(Scheme from, Scheme to, std::string_view bytes,
+                                 std::size_t piece) {
+  ByteStreamConverter c(from, to);
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size(); at += piece) c.feed(bytes.substr(at, piece), out);
+  c.finish(out);
+  return out;
+}
+
+// ArmSCII-8 text held as units, as the raw bytes it stands for.
+inline std::string bytesOf(std::u16string_view armscii8) {
+  std::string bytes;
+  for (char16_t u : armscii8) bytes.push_back(static_cast<char>(u));
+  return bytes;
 }
 
 // The words of the Armenian word list (Unicode, affix flags removed), or none if it is absent.

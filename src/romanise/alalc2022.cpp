@@ -179,19 +179,18 @@ void rules(Cursor c, UnitBuffer& out) {
     published::writeNonLetter<Source>(c, out, published::kLeftDoubleQuote,
                                       published::kRightDoubleQuote);
   }
-  published::finishUnit(c, out);
 }
 
 }  // namespace
 
 void ArmSCII8ToALALC2022(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                          engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Source>>(in, begin, end, out);
+  published::walk<rules<ArmSCII8Source>>(in, begin, end, out);
 }
 
 void UnicodeToALALC2022(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                         engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeSource>>(in, begin, end, out);
+  published::walk<rules<UnicodeSource>>(in, begin, end, out);
 }
 
 }  // namespace hyconv

@@ -205,19 +205,18 @@ void rules(engine::Cursor c, UnitBuffer& out) {
     // The guillemets stay as they are.
     published::writeNonLetter<Source>(c, out, kLeftGuillemet, kRightGuillemet);
   }
-  published::finishUnit(c, out);
 }
 
 }  // namespace
 
 void ArmSCII8ToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                            engine::UnitBuffer& out) {
-  engine::walk<rules<ArmSCII8Source>>(in, begin, end, out);
+  published::walk<rules<ArmSCII8Source>>(in, begin, end, out);
 }
 
 void UnicodeToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                           engine::UnitBuffer& out) {
-  engine::walk<rules<UnicodeSource>>(in, begin, end, out);
+  published::walk<rules<UnicodeSource>>(in, begin, end, out);
 }
 
 }  // namespace hyconv

@@ -251,4 +251,14 @@ void finishUnit(Cursor c, UnitBuffer& out) {
   if (out.carry != 0 && c.after() == engine::kNoUnit) writePending(out);
 }
 
+// The walk of these schemes: the rule list at every position, and at the last one a pending mark.
+template <auto Rules>
+void walk(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end, UnitBuffer& out) {
+  for (std::ptrdiff_t p = begin; p < end; ++p) {
+    const engine::Cursor c(in, p);
+    Rules(c, out);
+    finishUnit(c, out);
+  }
+}
+
 }  // namespace hyconv::published
