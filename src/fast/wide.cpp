@@ -378,8 +378,11 @@ HYCONV_WIDE_TARGET WideStep romaniseUtf8On(const unsigned char* p, std::size_t n
   const unsigned char* at = d + p;
   // The memo of five bytes, else that of sixteen where they are in the text.
   const auto recallWide = [&](int j, std::uint32_t& bytes, unsigned& count) {
-    std::uint64_t five;
-    std::memcpy(&five, at + j - 2, 8);
+    // Exactly the five bytes: the block's loop promises p + 66 <= size, which a lane's five
+    // bytes keep to and eight would not.
+    static_assert(NearbyMemo<2>::kKeyMask == (std::uint64_t{1} << 40) - 1, "keyed by five bytes");
+    std::uint64_t five = 0;
+    std::memcpy(&five, at + j - 2, 5);
     if (NearbyMemo<2>::written(nearer, NearbyMemo<2>::keyOf(five), bytes, count)) return true;
     const std::size_t q = p + static_cast<std::size_t>(j);
     return q >= WindowMemo::kBefore && q + WindowMemo::kAfter <= size &&
