@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -62,20 +61,25 @@ bool holdClosedStandardDescriptors() {
   return stdinClosed;
 }
 
-// Writes the text of --list, --help or --version: a full disk or a closed descriptor is an
-// error, not a success with the text lost.
-void printAndCloseStandardOutput(const std::string& text) {
-  const char* p = text.data();
-  std::size_t n = text.size();
+// Writes all of `n` bytes, going on after a signal; 0, or the error that stopped it.
+int writeAll(int fd, const char* p, std::size_t n) {
   while (n > 0) {
-    const ssize_t w = write(STDOUT_FILENO, p, n);
+    const ssize_t w = ::write(fd, p, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      throw Failure{kBadInput, cannot("write", "standard output", errno)};
+      return errno;
     }
     p += w;
     n -= static_cast<std::size_t>(w);
   }
+  return 0;
+}
+
+// Writes the text of --list, --help or --version: a full disk or a closed descriptor is an
+// error, not a success with the text lost.
+void printAndCloseStandardOutput(const std::string& text) {
+  if (const int error = writeAll(STDOUT_FILENO, text.data(), text.size()))
+    throw Failure{kBadInput, cannot("write", "standard output", error)};
   if (close(STDOUT_FILENO) != 0)
     throw Failure{kBadInput, cannot("write", "standard output", errno)};
 }
@@ -235,17 +239,6 @@ bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void writeAll(int fd, const char* p, std::size_t n, const std::function<void(int)>& fail) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      fail(errno);
-    }
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-}
 
 // A file with no name in the temporary folder, for text that is kept until it is known whole.
 // -1 when there is no room for one.
@@ -330,7 +323,8 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   void write(std::string& bytes) {
-    writeAll(spool_ >= 0 ? spool_ : fd_, bytes.data(), bytes.size(), [this](int e) { fail(e); });
+    if (const int error = writeAll(spool_ >= 0 ? spool_ : fd_, bytes.data(), bytes.size()))
+      fail(error);
     bytes.clear();
   }
 
@@ -408,7 +402,7 @@ class Output {
         fail(errno);
       }
       if (r == 0) break;
-      writeAll(fd_, buffer.data(), static_cast<std::size_t>(r), [this](int e) { fail(e); });
+      if (const int error = writeAll(fd_, buffer.data(), static_cast<std::size_t>(r))) fail(error);
     }
     if (fsync(fd_) != 0) fail(errno);
     const int fd = fd_;

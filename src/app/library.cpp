@@ -169,12 +169,13 @@ struct Pipeline {
   engine::UnitBuffer buffer;
   std::size_t leftOut = 0;
 
-  Pipeline(Scheme f, Scheme t)
-      : from(f),
-        to(t),
-        procedure(rowOrThrow(f, t).procedure),
-        normalizes(app::normalizesSource(f)),
-        streamer(procedure, normalizes, rowOrThrow(f, t).reach) {}
+  Pipeline(Scheme f, Scheme t) : Pipeline(rowOrThrow(f, t)) {}
+  explicit Pipeline(const app::DispatchRow& row)
+      : from(row.pair.from),
+        to(row.pair.to),
+        procedure(row.procedure),
+        normalizes(app::normalizesSource(from)),
+        streamer(procedure, normalizes, row.reach) {}
 
   void feedUnits(std::u16string_view units) {
     streamer.window().append(units);

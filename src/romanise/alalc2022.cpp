@@ -64,9 +64,7 @@ static_assert(kLetters[FEH].small == u"f", "one row per letter, in alphabetical 
 // In a word written in capitals every Latin letter of a spelling is a capital ("KH", "TSʻ").
 constexpr LetterTable kAllCapitalLetters = [] {
   LetterTable t = kLetters;
-  for (auto& spelling : t)
-    for (char16_t& unit : spelling.capital.units)
-      if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+  for (auto& spelling : t) spelling.capital = published::inCapitals(spelling.capital);
   return t;
 }();
 static_assert(kAllCapitalLetters[CHA].capital == u"CH\u02BB");
@@ -84,35 +82,6 @@ constexpr bool inSoftSignPairs(Glyph first, Glyph second) {
   return false;
 }
 
-// A presentation form of two letters (ﬓ MEN NOW) counts as its first letter for what stands
-// before it, and as its second for what follows. Every other unit is what it decodes to.
-template <class Source>
-constexpr Glyph firstLetterOf(int unit) {
-  if constexpr (!Source::kIsArmSCII8)
-    if (published::isLigatureForm(unit))
-      return {published::kLigatureForms[unit - published::kFirstLigatureForm].first, false};
-  return Source::decode(unit);
-}
-template <class Source>
-constexpr Glyph lastLetterOf(int unit) {
-  if constexpr (!Source::kIsArmSCII8)
-    if (published::isLigatureForm(unit))
-      return {published::kLigatureForms[unit - published::kFirstLigatureForm].second, false};
-  return Source::decode(unit);
-}
-
-// The letters next to the cursor, read across the marks over vowels (ո՞ւ is VO YIWN).
-template <class Source, class Cursor>
-Glyph letterAfter(Cursor c) {
-  const int k = published::nextPastMarks<Source>(c);
-  return k == 0 ? Glyph{} : firstLetterOf<Source>(c.after(k));
-}
-template <class Source, class Cursor>
-Glyph letterBefore(Cursor c) {
-  const int k = published::previousPastMarks<Source>(c);
-  return k == 0 ? Glyph{} : lastLetterOf<Source>(c.before(k));
-}
-
 // ECH before VEW reads "ev", as the ligature does: inside a word a soft sign keeps them apart
 // (ագեվազ "ageʹvaz"). At a word start the ligature never stands (Եվրոպա "Evropa"), and a word
 // in capitals writes the ligature, which has no capital, as ԵՎ (ԵՐԵՎԱՆ "EREVAN").
@@ -125,7 +94,7 @@ bool echVewReadApart(Cursor c, Glyph ech, bool startsWord) {
 // Whether a soft sign follows the letter `last`, the last letter written at the cursor.
 template <class Source, class Cursor>
 bool softSignAfter(Cursor c, Glyph last, bool startsWord) {
-  const Glyph next = letterAfter<Source>(c);
+  const Glyph next = published::letterAfter<Source>(c);
   if (last.is(ECH) && next.is(VEW)) return echVewReadApart<Source>(c, last, startsWord);
   return inSoftSignPairs(last, next);
 }
@@ -133,11 +102,11 @@ bool softSignAfter(Cursor c, Glyph last, bool startsWord) {
 // VO before YIWN is "u"; the YIWN then writes nothing.
 template <class Source, class Cursor>
 bool yiwnFollows(Cursor c) {
-  return letterAfter<Source>(c).is(YIWN);
+  return published::letterAfter<Source>(c).is(YIWN);
 }
 template <class Source, class Cursor>
 bool voPrecedes(Cursor c) {
-  return letterBefore<Source>(c).is(VO);
+  return published::letterBefore<Source>(c).is(VO);
 }
 
 template <class Source, class Cursor>
@@ -157,15 +126,14 @@ void writeLetterAt(Cursor c, Glyph g, UnitBuffer& out) {
 // one take it (ﬔվ "meʹv").
 template <class Source, class Cursor>
 void writeLigatureForm(Cursor c, UnitBuffer& out) {
-  const Glyph first = firstLetterOf<Source>(c.unit());
-  const Glyph second = lastLetterOf<Source>(c.unit());
+  const Glyph first = published::firstLetterOf<Source>(c.unit());
+  const Glyph second = published::lastLetterOf<Source>(c.unit());
   romanise::writeLetter(out, kLetters, first);
   romanise::writeLetter(out, kLetters, second);
   if (softSignAfter<Source>(c, second, false)) out.AppendUnit(published::kSoftSign);
 }
 
-// The rule list: a letter, the ligature, a presentation form or anything else; then the mark that
-// waits for its sentence's end is written if the text ends here.
+// The rule list: a letter, the ligature, a presentation form or anything else.
 template <class Source, class Cursor = engine::Cursor>
 void rules(Cursor c, UnitBuffer& out) {
   const Glyph g = Source::decode(c.unit());

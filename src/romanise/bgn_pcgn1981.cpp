@@ -84,30 +84,9 @@ void write(UnitBuffer& out, const Spelling& s, Casing casing) {
     case Casing::kSmall: out.append(s.small); return;
     case Casing::kCapital: out.append(s.capital); return;
     case Casing::kAllCapital:
-      for (char16_t u : s.capital.view())
-        out.AppendUnit(u >= u'a' && u <= u'z' ? static_cast<char16_t>(u - u'a' + u'A') : u);
+      out.append(published::inCapitals(s.capital));
       return;
   }
-}
-
-// The letter a unit ends with: its own, or the second of a presentation form (ﬔ ends with ECH).
-// The ligature ECH YIWN and the units that are no letter give kNoLetter.
-constexpr int kNoLetter = -1;
-
-template <class Source>
-int lastLetterOf(int unit) {
-  if constexpr (!Source::kIsArmSCII8)
-    if (published::isLigatureForm(unit))
-      return published::kLigatureForms[unit - published::kFirstLigatureForm].second;
-  const Glyph g = Source::decode(unit);
-  return g.isLetter() ? g.letter : kNoLetter;
-}
-
-// The letter before the cursor, read through the marks over vowels.
-template <class Source, class Cursor>
-int letterBefore(Cursor c) {
-  const int k = published::previousPastMarks<Source>(c);
-  return k == 0 ? kNoLetter : lastLetterOf<Source>(c.before(k));
 }
 
 // The vowel letters after which ECH and the ligature take a "y". The ligature is none.
@@ -121,13 +100,14 @@ constexpr bool isVowelLetter(int letter) {
 // Where ECH and the ligature are "ye", "yev": a word starts there, or a vowel letter comes before.
 template <class Source, class Cursor>
 bool inYeContext(Cursor c) {
-  return published::atWordStart<Source>(c) || isVowelLetter(letterBefore<Source>(c));
+  return published::atWordStart<Source>(c) ||
+         isVowelLetter(published::letterBefore<Source>(c).letter);
 }
 
 // ECH and VO join a YIWN that follows them, read through the marks (Ինչո՞ւ).
 template <class Source, class Cursor>
 bool yiwnFollows(Cursor c) {
-  return published::glyphAfter<Source>(c).is(YIWN);
+  return published::letterAfter<Source>(c).is(YIWN);
 }
 
 // The word ով (who) alone keeps its VO "o": VO starting the word, VEW ending it.
@@ -165,8 +145,8 @@ void writeVo(Cursor c, Glyph vo, UnitBuffer& out) {
 // YIWN after VO or ECH was written with them; any other is "v".
 template <class Source, class Cursor>
 void writeYiwn(Cursor c, Glyph yiwn, UnitBuffer& out) {
-  const int before = letterBefore<Source>(c);
-  if (before == VO || before == ECH) return;
+  const Glyph before = published::letterBefore<Source>(c);
+  if (before.is(VO) || before.is(ECH)) return;
   write(out, kLetters[YIWN], casingOf<Source>(c, yiwn));
 }
 
@@ -184,7 +164,7 @@ void writeLigatureForm(Cursor c, int unit, UnitBuffer& out) {
 }
 
 // The rule list. A unit is one letter, the ligature, a presentation form or a sign, so the rows
-// of only one of them hold at a position; a mark still pending after the last unit follows it.
+// of only one of them hold at a position.
 template <class Source>
 void rules(engine::Cursor c, UnitBuffer& out) {
   const int unit = c.unit();

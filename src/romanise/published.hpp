@@ -31,7 +31,6 @@ inline constexpr int kReach = static_cast<int>(engine::kWordReach.ahead);
 // Signs these schemes write.
 inline constexpr char16_t kAspiration = 0x02BB;     // ʻ  ALA-LC's aspiration mark
 inline constexpr char16_t kSoftSign = 0x02B9;       // ʹ  between two letters read apart
-inline constexpr char16_t kRightApostrophe = 0x2019;  // ’  BGN/PCGN's aspiration mark
 inline constexpr char16_t kModifierApostrophe = 0x02BC;  // ʼ  the Armenian apostrophe
 inline constexpr char16_t kLeftDoubleQuote = 0x201C;     // “
 inline constexpr char16_t kRightDoubleQuote = 0x201D;    // ”
@@ -115,15 +114,39 @@ int previousPastMarks(Cursor c) {
     if (!isMark<Source>(c.before(k))) return k;
   return 0;
 }
+
+// A presentation form of two letters (ﬓ MEN NOW) counts as its first letter for what stands
+// before it, and as its second for what follows. Every other unit is what it decodes to.
+template <class Source>
+constexpr Glyph firstLetterOf(int unit) {
+  if constexpr (!Source::kIsArmSCII8)
+    if (isLigatureForm(unit)) return {kLigatureForms[unit - kFirstLigatureForm].first, false};
+  return Source::decode(unit);
+}
+template <class Source>
+constexpr Glyph lastLetterOf(int unit) {
+  if constexpr (!Source::kIsArmSCII8)
+    if (isLigatureForm(unit)) return {kLigatureForms[unit - kFirstLigatureForm].second, false};
+  return Source::decode(unit);
+}
+
+// The letters next to the cursor, read across the marks over vowels (ո՞ւ is VO YIWN).
 template <class Source, class Cursor>
-Glyph glyphAfter(Cursor c) {
+Glyph letterAfter(Cursor c) {
   const int k = nextPastMarks<Source>(c);
-  return k == 0 ? Glyph{} : Source::decode(c.after(k));
+  return k == 0 ? Glyph{} : firstLetterOf<Source>(c.after(k));
 }
 template <class Source, class Cursor>
-Glyph glyphBefore(Cursor c) {
+Glyph letterBefore(Cursor c) {
   const int k = previousPastMarks<Source>(c);
-  return k == 0 ? Glyph{} : Source::decode(c.before(k));
+  return k == 0 ? Glyph{} : lastLetterOf<Source>(c.before(k));
+}
+
+// A capital letter's spelling in a word of capitals: every Latin letter a capital ("KH", "TSʻ").
+constexpr engine::ShortUnits inCapitals(engine::ShortUnits s) {
+  for (char16_t& unit : s.units)
+    if (unit >= u'a' && unit <= u'z') unit = static_cast<char16_t>(unit - u'a' + u'A');
+  return s;
 }
 
 // Whether the word around the cursor has two or more Armenian letters, all of them capitals.
@@ -227,8 +250,8 @@ constexpr int plainSignOutput(int unit, char16_t leftGuillemet, char16_t rightGu
 // The rows of everything that is not a letter: the marks over vowels (the question and
 // exclamation marks become pending), the sentence's closer (which gives way to a pending mark),
 // a closing "?" or "!" (which drops it), a line end (before which it is written), and the signs.
-// At the end of the text a pending mark is written after the last unit's own output: call
-// finishUnit after every position.
+// At the end of the text a pending mark is written after the last unit's own output: the walk
+// below does that.
 template <class Source, class Cursor>
 void writeNonLetter(Cursor c, UnitBuffer& out, char16_t leftGuillemet, char16_t rightGuillemet) {
   const int u = c.unit();
