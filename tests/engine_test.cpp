@@ -4,8 +4,8 @@
 #include <random>
 
 #include "engine/engine.hpp"
-#include "engine/utf8.hpp"
-#include "fast/wide.hpp"
+#include "unicode/utf8.hpp"
+#include "simd/kernels.hpp"
 #include "hyconv/hyconv.hpp"
 #include "spelt_utf8.hpp"
 #include "support.hpp"
@@ -139,7 +139,7 @@ TEST(Bytes, InvalidUtf8OffsetAcrossPieces) {
 }
 
 TEST(Bytes, Utf8Output) {
-  engine::Utf8Encoder e;
+  unicode::Utf8Encoder e;
   std::string out;
   e.encode(u"a\u0531\u20AC", out);
   e.encode(u"\xD83D", out);  // a pair cut between pieces
@@ -156,9 +156,7 @@ TEST(Bytes, Utf8OutputWithAndWithoutTheWideKernel) {
   const std::u16string rare[] = {u"\u0800", u"\u2026", u"\uFFFF", u"\U0001F600", u"\xD83D",
                                  u"\xDE00", u"\u0000"};
   std::mt19937 rng(16);
-  const bool had = fast::wideKernels();
-  for (const bool wide : {true, false}) {
-    fast::setWideKernels(wide);
+  test::underEveryTier([&](simd::Tier) {
     for (int round = 0; round < 300; ++round) {
       std::u16string text;
       const int n = std::uniform_int_distribution<int>(0, 120)(rng);
@@ -168,7 +166,7 @@ TEST(Bytes, Utf8OutputWithAndWithoutTheWideKernel) {
                     : common[std::uniform_int_distribution<std::size_t>(0, std::size(common) - 1)(
                           rng)];
       }
-      engine::Utf8Encoder e;
+      unicode::Utf8Encoder e;
       std::string out = "kept";
       for (std::size_t at = 0; at < text.size();) {
         const std::size_t k = std::uniform_int_distribution<std::size_t>(0, 80)(rng);
@@ -176,10 +174,9 @@ TEST(Bytes, Utf8OutputWithAndWithoutTheWideKernel) {
         at += k;
       }
       e.finish(out);
-      ASSERT_EQ(out, "kept" + test::speltUtf8(text)) << (wide ? "wide" : "narrow");
+      ASSERT_EQ(out, "kept" + test::speltUtf8(text));
     }
-  }
-  fast::setWideKernels(had);
+  });
 }
 
 }  // namespace

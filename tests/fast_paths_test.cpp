@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "fast/wide.hpp"
+#include "simd/kernels.hpp"
 #include "reverse/common.hpp"
 #include "hyconv/hyconv.hpp"
 #include "support.hpp"
@@ -143,11 +143,9 @@ std::string text(std::mt19937& rng, const std::vector<std::string>& pool, std::s
 TEST(FastPath, EveryPairEqualsTheRuleWalkWholeAndInPieces) {
   std::mt19937 rng(2026);
   const std::vector<std::string> plain = fragments(false), odd = fragments(true);
-  const bool had = fast::wideKernels();
-  for (const bool wide : {true, false}) {
-    fast::setWideKernels(wide);
+  test::underEveryTier([&](simd::Tier) {
     for (const Pair& pair : pairs()) {
-      SCOPED_TRACE(std::string(pair.procedure) + (wide ? " (wide kernels)" : ""));
+      SCOPED_TRACE(std::string(pair.procedure));
       for (int round = 0; round < 160; ++round) {
         std::string input;
         if (isByteScheme(pair.from)) {
@@ -169,8 +167,7 @@ TEST(FastPath, EveryPairEqualsTheRuleWalkWholeAndInPieces) {
         }
       }
     }
-  }
-  fast::setWideKernels(had);
+  });
 }
 
 // Long texts cross the blocks and pieces in which the byte paths work; a hand-over in the middle
@@ -247,8 +244,7 @@ TEST(FastPath, EveryNeighbourOfEveryContextLetter) {
         for (const std::u16string& one : five) units += one;
       }
   const std::string input = test::u8(units);
-  const bool had = fast::wideKernels();
-  fast::setWideKernels(true);
+  test::underEveryTier([&](simd::Tier) {
   for (const Pair& pair : pairs()) {
     if (pair.from != Scheme::Unicode || pair.to == Scheme::ArmSCII8) continue;
     SCOPED_TRACE(std::string(pair.procedure));
@@ -256,7 +252,7 @@ TEST(FastPath, EveryNeighbourOfEveryContextLetter) {
     ASSERT_EQ(streamed(pair, input, rng, 0), expected);
     ASSERT_EQ(streamed(pair, input, rng, 5000), expected);
   }
-  fast::setWideKernels(had);
+  });
 }
 
 // The reverses read 64-byte blocks in the wide kernel, taking what a character writes among its
@@ -276,7 +272,6 @@ TEST(FastPath, ReversesFromWhatTheMemosKept) {
        "Ew", "E-", "E<",      "R-.", "O-",  "o-",  "r-",        "C<'",      "kh",     "zh",  "sh",
        "gh", "'",  "''",      "e'",  "y'",  "\n",  " ",         "  "});
   const std::vector<std::string> rare = {"😀", "e\u0301", "\u030C", "\xEF\xBB\xBF"};
-  const bool had = fast::wideKernels();
   for (const Pair& pair : pairs()) {
     if (pair.from == Scheme::Unicode || isByteScheme(pair.from)) continue;
     SCOPED_TRACE(std::string(pair.procedure));
@@ -288,14 +283,15 @@ TEST(FastPath, ReversesFromWhatTheMemosKept) {
         input += from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
       }
       const Result expected = reference(pair, input);
-      for (const bool wide : {true, true, false}) {
-        fast::setWideKernels(wide);
-        ASSERT_EQ(streamed(pair, input, rng, 0), expected) << wide;
-        ASSERT_EQ(streamed(pair, input, rng, 700), expected) << wide;
-      }
+      // Twice under each tier: the second time from what the memos kept the first.
+      test::underEveryTier([&](simd::Tier) {
+        for (int time = 0; time < 2; ++time) {
+          ASSERT_EQ(streamed(pair, input, rng, 0), expected);
+          ASSERT_EQ(streamed(pair, input, rng, 700), expected);
+        }
+      });
     }
   }
-  fast::setWideKernels(had);
 }
 
 // The memos of the reverses key what a character wrote by the bytes around it, so the cursor that
@@ -366,9 +362,7 @@ TEST(FastPath, EncodingsWithAndWithoutTheWideKernels) {
                                          "\xEF\xBB\xBF", ".", "~", ":"};
   const Pair& toBytes = *findPair(Scheme::Unicode, Scheme::ArmSCII8);
   const Pair& fromBytes = *findPair(Scheme::ArmSCII8, Scheme::Unicode);
-  const bool had = fast::wideKernels();
-  for (const bool wide : {true, false}) {
-    fast::setWideKernels(wide);
+  test::underEveryTier([&](simd::Tier) {
     for (int round = 0; round < 200; ++round) {
       std::string input = round % 5 == 0 ? "\xEF\xBB\xBF" : "";
       const int n = std::uniform_int_distribution<int>(0, 400)(rng);
@@ -395,8 +389,7 @@ TEST(FastPath, EncodingsWithAndWithoutTheWideKernels) {
         ASSERT_EQ(convertBytes(fromBytes.from, fromBytes.to, bytes), back.bytes);
       }
     }
-  }
-  fast::setWideKernels(had);
+  });
 }
 
 }  // namespace

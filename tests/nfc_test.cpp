@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/nfc.hpp"
+#include "unicode/nfc.hpp"
 #include "engine/stream.hpp"
 #include "hyconv/hyconv.hpp"
 #include "support.hpp"
@@ -58,7 +58,7 @@ int longestRunOfNonStarters(std::u16string_view text) {
 
 std::u16string whole(std::u16string_view text) {
   engine::UnitBuffer out;
-  engine::appendNfc(text, out);
+  unicode::appendNfc(text, out);
   return out.take();
 }
 

@@ -10,14 +10,28 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "engine/utf8.hpp"
+#include "simd/kernels.hpp"
+#include "unicode/utf8.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv::test {
 
+// Runs `body` under each kernel tier this machine has, each forced in turn, then goes back to the
+// tier in use before.
+template <class Body>
+void underEveryTier(Body body) {
+  const simd::Tier had = simd::kernels().tier;
+  for (const simd::Tier tier : simd::kTiers) {
+    if (!simd::use(tier)) continue;
+    SCOPED_TRACE("kernels: " + std::string(simd::nameOf(tier)));
+    body(tier);
+  }
+  simd::use(had);
+}
+
 // UTF-8 source text to UTF-16 units.
 inline std::u16string u16(std::string_view utf8) {
-  engine::Utf8Decoder d;
+  unicode::Utf8Decoder d;
   engine::UnitBuffer out;
   d.decode(utf8, out);
   d.finish(out);
@@ -25,7 +39,7 @@ inline std::u16string u16(std::string_view utf8) {
 }
 
 inline std::string u8(std::u16string_view units) {
-  engine::Utf8Encoder e;
+  unicode::Utf8Encoder e;
   std::string out;
   e.encode(units, out);
   e.finish(out);

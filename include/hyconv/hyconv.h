@@ -37,6 +37,9 @@ const char* hyconv_status_message(hyconv_status status);
 /* The library's version, "2.0.0" or later. */
 const char* hyconv_version(void);
 
+/* The kernels in use: "avx512" or "scalar" (see HYCONV_KERNELS in the README), never null. */
+const char* hyconv_kernels(void);
+
 /* Schemes are numbered 0 to hyconv_scheme_count() - 1, in the order: armscii8, unicode, vemor,
  * hubschmann-meillet, iso9985, iso9985-rfc1345, ala-lc, ala-lc-rfc1345, bgn-pcgn, ala-lc-2022,
  * bgn-pcgn-1981. */

@@ -17,6 +17,14 @@ namespace hyconv {
 
 inline constexpr std::string_view kVersion = "2.0.0";
 
+// The kernels in use: the instruction set whose loops convert the plain stretches of a text,
+// "avx512" or "scalar" (the portable loops), chosen once from the processor. HYCONV_KERNELS in
+// the environment (auto, or a tier's name) asks for one; a tier the processor lacks gives the
+// best it has. Every tier gives the same text.
+std::string_view kernelTier();
+// Whether this processor (and this build) has a tier's kernels; false for an unknown name.
+bool hasKernelTier(std::string_view tier);
+
 enum class Scheme {
   ArmSCII8,
   Unicode,

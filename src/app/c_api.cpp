@@ -78,6 +78,11 @@ const char* hyconv_version(void) {
   return version.c_str();
 }
 
+const char* hyconv_kernels(void) {
+  // The names are string literals: always terminated.
+  return hyconv::kernelTier().data();
+}
+
 int hyconv_scheme_count(void) { return hyconv::kSchemeCount; }
 
 const char* hyconv_scheme_token(int scheme) {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "encoding/armscii8.hpp"
-#include "engine/nfc.hpp"
+#include "unicode/nfc.hpp"
 #include "reverse/alalc.hpp"
 #include "reverse/alalc2022.hpp"
 #include "reverse/hubschmann_meillet.hpp"
@@ -94,10 +94,10 @@ const DispatchRow* findRow(Scheme from, Scheme to) {
 
 std::u16string convertWithRow(const DispatchRow& row, std::u16string_view text,
                               std::size_t* leftOut) {
-  if (!normalizesSource(row.pair.from) || engine::isNfc(text))
+  if (!normalizesSource(row.pair.from) || unicode::isNfc(text))
     return engine::convertWhole(row.procedure, text, leftOut);
   engine::UnitBuffer normalized;
-  engine::appendNfc(text, normalized);
+  unicode::appendNfc(text, normalized);
   return engine::convertWhole(row.procedure, normalized.view(), leftOut);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv::app {
@@ -14,7 +14,7 @@ namespace hyconv::app {
 struct DispatchRow {
   Pair pair;
   engine::ConversionProcedure procedure;  // the rule walk over UTF-16 units: the reference
-  fast::ByteRun bytes;  // the same straight from bytes to bytes; null where another path serves
+  engine::ByteRun bytes;  // the same straight from bytes to bytes; null where another path serves
   engine::Reach reach = engine::kNearReach;  // how far the procedure's rules read
 };
 

@@ -9,12 +9,12 @@
 
 #include "app/dispatch.hpp"
 #include "encoding/armscii8_utf8.hpp"
-#include "engine/nfc.hpp"
+#include "unicode/nfc.hpp"
 #include "engine/stream.hpp"
-#include "engine/utf8.hpp"
-#include "fast/byte_window.hpp"
-#include "fast/utf8_armscii8.hpp"
-#include "fast/wide.hpp"
+#include "unicode/utf8.hpp"
+#include "engine/byte_stream.hpp"
+#include "encoding/utf8_to_armscii8.hpp"
+#include "simd/kernels.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace hyconv {
@@ -88,6 +88,13 @@ const app::DispatchRow& rowOrThrow(Scheme from, Scheme to) {
 }  // namespace
 
 std::span<const SchemeInfo> schemes() { return kSchemes; }
+
+std::string_view kernelTier() { return simd::nameOf(simd::kernels().tier); }
+
+bool hasKernelTier(std::string_view tier) {
+  simd::Tier t;
+  return simd::tierNamed(tier, t) && simd::available(t);
+}
 
 const SchemeInfo& info(Scheme scheme) {
   requireScheme(scheme);
@@ -196,7 +203,7 @@ struct Pipeline {
   // The most units that converting `units` more units (0: finishing) can write: every unit held
   // or fed, grown by normalization where the source is Latin.
   std::size_t maxOutputUnits(std::size_t units) const {
-    const std::size_t in = engine::checkedMul(normalizes ? engine::kNfcMostPerUnit : 1,
+    const std::size_t in = engine::checkedMul(normalizes ? unicode::kNfcMostPerUnit : 1,
                                               engine::checkedAdd(streamer.held(), units));
     return engine::checkedMul(engine::kMostPerUnit, in);
   }
@@ -263,17 +270,18 @@ struct ByteStreamConverter::State : Pipeline {
   // ArmSCII-8 to UTF-8 reads no neighbour: each byte goes straight to its UTF-8, with no
   // UTF-16 stage and nothing held.
   bool byteToUtf8;
-  engine::Utf8Decoder decoder;
-  engine::Utf8Encoder encoder;
+  unicode::Utf8Decoder decoder;
+  unicode::Utf8Encoder encoder;
   std::string encoded;         // a piece's output in UTF-8, before it joins the caller's
   // A pair with a byte path goes straight from bytes to bytes while the text lets it, and hands
   // the text over to the walk over units (`onUnits`) at anything its byte path does not read.
-  fast::Window bytePath;
+  engine::ByteStream bytePath;
   bool hasBytePath;
   bool onUnits = false;
+  std::size_t replacedOnBytes = 0;  // ill-formed subparts the byte path replaced
   // UTF-8 to ArmSCII-8 reads no neighbour either: characters go straight to their byte, where
   // the wide kernel runs; at anything ill-formed the text goes on over units.
-  fast::Utf8ToArmSCII8 utf8ToByte;
+  Utf8ToArmSCII8 utf8ToByte;
   bool hasUtf8ToByte;
 
   State(Scheme f, Scheme t, InvalidUtf8Policy policy)
@@ -283,30 +291,33 @@ struct ByteStreamConverter::State : Pipeline {
         byteToUtf8(f == Scheme::ArmSCII8 && t == Scheme::Unicode),
         decoder(policy == InvalidUtf8Policy::Replace),
         bytePath(rowOrThrow(f, t).bytes,
-                 f == Scheme::ArmSCII8  ? fast::SourceKind::ArmSCII8
-                 : f == Scheme::Unicode ? fast::SourceKind::Unicode
-                                        : fast::SourceKind::Latin),
+                 f == Scheme::ArmSCII8  ? engine::SourceKind::ArmSCII8
+                 : f == Scheme::Unicode ? engine::SourceKind::Unicode
+                                        : engine::SourceKind::Latin,
+                 policy == InvalidUtf8Policy::Replace),
         // From UTF-8 to a romanisation the byte path wins only where the wide kernel checks
         // the UTF-8; the portable check costs more than the walk over units saves.
         hasBytePath(rowOrThrow(f, t).bytes != nullptr &&
-                    (f != Scheme::Unicode || fast::wideKernels())),
-        hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8 && fast::wideKernels()) {}
+                    (f != Scheme::Unicode || simd::kernels().validateUtf8 != nullptr)),
+        hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8 &&
+                      simd::kernels().utf8ToArmSCII8 != nullptr) {}
 
   // Whether the text still goes straight from bytes to bytes.
   bool onStraightRoad() const { return (hasBytePath || hasUtf8ToByte) && !onUnits; }
 
   // Converts on the pair's straight road (`atEnd`: the rest of the text); at anything the road
   // does not read, the text goes on over units from there.
-  fast::Step straight(std::string_view bytes, bool atEnd, std::string& out) {
+  engine::Outcome straight(std::string_view bytes, bool atEnd, std::string& out) {
     if (hasUtf8ToByte) {
-      const fast::Step step = atEnd ? utf8ToByte.finish(out) : utf8ToByte.feed(bytes, out);
+      const engine::Outcome step = atEnd ? utf8ToByte.finish(out) : utf8ToByte.feed(bytes, out);
       leftOut += utf8ToByte.takeLeftOut();
-      if (step == fast::Step::HandOver) handOverFromUtf8ToByte();
+      if (step == engine::Outcome::FallBack) handOverFromUtf8ToByte();
       return step;
     }
-    const fast::Step step = atEnd ? bytePath.finish(out) : bytePath.feed(bytes, out);
+    const engine::Outcome step = atEnd ? bytePath.finish(out) : bytePath.feed(bytes, out);
     leftOut += bytePath.takeLeftOut();
-    if (step == fast::Step::HandOver) handOver();
+    replacedOnBytes += bytePath.takeReplaced();
+    if (step == engine::Outcome::FallBack) handOver();
     return step;
   }
 
@@ -333,12 +344,12 @@ struct ByteStreamConverter::State : Pipeline {
     } else {
       const auto* d = reinterpret_cast<const unsigned char*>(history.data());
       for (std::size_t q = 0; q < history.size();) {
-        const fast::Decoded c = fast::decodeAt(d, q);
+        const unicode::Decoded c = unicode::decodeAt(d, q);
         if (c.cp < 0x10000) {
           units.push_back(static_cast<char16_t>(c.cp));
         } else {
-          units.push_back(static_cast<char16_t>(fast::highOf(c.cp)));
-          units.push_back(static_cast<char16_t>(fast::lowOf(c.cp)));
+          units.push_back(static_cast<char16_t>(unicode::highOf(c.cp)));
+          units.push_back(static_cast<char16_t>(unicode::lowOf(c.cp)));
         }
         q += c.length;
       }
@@ -389,7 +400,7 @@ struct ByteStreamConverter::State : Pipeline {
   void reset() {
     Pipeline::reset();
     decoder.reset();
-    encoder = engine::Utf8Encoder();
+    encoder = unicode::Utf8Encoder();
     bytePath.reset();
     utf8ToByte.reset();
     onUnits = false;
@@ -413,7 +424,7 @@ void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   try {
     if (s.byteToUtf8) return appendArmSCII8AsUtf8(bytes, out);
     if (s.onStraightRoad()) {
-      if (s.straight(bytes, false, out) == fast::Step::Converted) return;
+      if (s.straight(bytes, false, out) == engine::Outcome::Converted) return;
       // Handed over: what the straight road had not converted is in the walk's window.
     } else {
       s.decode(bytes);
@@ -431,7 +442,7 @@ void ByteStreamConverter::finish(std::string& out) {
   State& s = state();
   const std::size_t before = out.size();
   try {
-    if (s.onStraightRoad() && s.straight({}, true, out) == fast::Step::Converted) {
+    if (s.onStraightRoad() && s.straight({}, true, out) == engine::Outcome::Converted) {
       s.reset();
       return;
     }
@@ -459,7 +470,7 @@ std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
         s ? s->decoder.held() + s->bytePath.held() + s->utf8ToByte.held() : 0;
     const std::size_t units = engine::checkedAdd(held, inputBytes);
     const std::size_t out = s ? s->maxOutputUnits(units)
-                              : engine::checkedMul(engine::kMostPerUnit * engine::kNfcMostPerUnit,
+                              : engine::checkedMul(engine::kMostPerUnit * unicode::kNfcMostPerUnit,
                                                    units);
     // UTF-8 takes at most three bytes a unit (four for a surrogate pair), plus a high surrogate
     // held from the last piece; ArmSCII-8 one byte a unit.
@@ -472,7 +483,7 @@ std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
 
 std::size_t ByteStreamConverter::leftOut() const { return state_ ? state_->leftOut : 0; }
 std::size_t ByteStreamConverter::replaced() const {
-  return state_ ? state_->decoder.replaced() : 0;
+  return state_ ? state_->decoder.replaced() + state_->replacedOnBytes : 0;
 }
 
 }  // namespace hyconv

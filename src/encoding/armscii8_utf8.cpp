@@ -8,8 +8,8 @@
 
 #include "encoding/armscii8.hpp"
 #include "engine/engine.hpp"
-#include "engine/utf8.hpp"
-#include "fast/wide.hpp"
+#include "unicode/utf8.hpp"
+#include "simd/kernels.hpp"
 
 namespace hyconv {
 namespace {
@@ -26,13 +26,13 @@ struct alignas(8) Utf8Of {
 
 struct ByteTable {
   std::array<Utf8Of, 256> rows{};
-  fast::ArmSCII8Utf8Tables wide{};
+  simd::ArmSCII8Utf8Tables wide{};
 
   ByteTable() {
     for (int b = 0; b < 256; ++b) {
       const std::u16string one(1, static_cast<char16_t>(b));
       std::string utf8;
-      engine::Utf8Encoder encoder;
+      unicode::Utf8Encoder encoder;
       encoder.encode(engine::convertWhole(&ArmSCII8ToUnicode, one), utf8);
       encoder.finish(utf8);
       if (utf8.size() > kArmSCII8Utf8MostPerByte) throw std::logic_error("hyconv: byte table");
@@ -91,15 +91,15 @@ void appendArmSCII8AsUtf8(std::string_view bytes, std::string& out) {
   // cleared first.
   constexpr std::size_t kBlock = 4096;
   char buffer[kArmSCII8Utf8MostPerByte * kBlock + kSlack];
-  const bool wide = fast::wideKernels();
+  const auto kernel = simd::kernels().armscii8ToUtf8;
   while (p != end) {
     const auto* const stop = p + std::min<std::size_t>(kBlock, static_cast<std::size_t>(end - p));
     char* w = buffer;
     while (p != stop) {
       // Blocks of ASCII and two-byte characters, where the processor has the wide kernel.
-      if (wide) {
-        const fast::WideStep step =
-            fast::armscii8ToUtf8Wide(p, static_cast<std::size_t>(stop - p), w, t.wide);
+      if (kernel != nullptr) {
+        HYCONV_ASSUME(buffer + sizeof buffer - w >= 2 * (stop - p) + 64);
+        const simd::Step step = kernel(p, static_cast<std::size_t>(stop - p), w, t.wide);
         p += step.read;
         w = step.w;
         if (p == stop) break;

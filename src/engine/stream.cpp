@@ -13,12 +13,12 @@ void Streamer::settle(bool atEnd) {
   if (!atEnd) cuts_.readOn(window_.view());
   const std::size_t upTo = atEnd ? size : cuts_.lastCut();
   const std::u16string_view part = window_.view().substr(settled_, upTo - settled_);
-  if (isNfc(part)) {  // most text: settled as it stands
+  if (unicode::isNfc(part)) {  // most text: settled as it stands
     settled_ = upTo;
     return;
   }
   UnitBuffer normalized;
-  appendNfc(part, normalized);
+  unicode::appendNfc(part, normalized);
   window_.replace(settled_, part.size(), normalized.view());
   cuts_.shift(static_cast<std::ptrdiff_t>(normalized.count()) -
               static_cast<std::ptrdiff_t>(part.size()));

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "engine/engine.hpp"
-#include "engine/nfc.hpp"
+#include "unicode/nfc.hpp"
 
 namespace hyconv::engine {
 
@@ -61,7 +61,7 @@ class Streamer {
   UnitBuffer window_;        // history, then units not yet converted
   std::size_t next_ = 0;     // index in window_ of the next position to convert
   std::size_t settled_ = 0;  // units before this index are in their final form
-  NfcCutScan cuts_;          // where normalization cuts the units from settled_ on
+  unicode::NfcCutScan cuts_;          // where normalization cuts the units from settled_ on
 
   // Settles what has arrived: everything at the end of the text, else up to the last cut.
   void settle(bool atEnd);

@@ -206,28 +206,28 @@ void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::
 }
 
 char* ALALCToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                          std::size_t end, char* w, fast::Scratch& s) {
+                          std::size_t end, char* w, engine::Scratch& s) {
   return reverse::walkBytes<UnicodeTarget>(
       [](auto c, UnitBuffer& out) { rules<UnicodeTarget, Precomposed, decltype(c)>(c, out); },
       d, size, begin, end, w, s);
 }
 
 char* ALALCToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                           std::size_t end, char* w, fast::Scratch& s) {
+                           std::size_t end, char* w, engine::Scratch& s) {
   return reverse::walkBytes<ArmSCII8Target>(
       [](auto c, UnitBuffer& out) { rules<ArmSCII8Target, Precomposed, decltype(c)>(c, out); },
       d, size, begin, end, w, s);
 }
 
 char* ALALCRFC1345ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                 std::size_t end, char* w, fast::Scratch& s) {
+                                 std::size_t end, char* w, engine::Scratch& s) {
   return reverse::walkBytes<UnicodeTarget>(
       [](auto c, UnitBuffer& out) { rules<UnicodeTarget, Mnemonic, decltype(c)>(c, out); },
       d, size, begin, end, w, s);
 }
 
 char* ALALCRFC1345ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                  std::size_t end, char* w, fast::Scratch& s) {
+                                  std::size_t end, char* w, engine::Scratch& s) {
   return reverse::walkBytes<ArmSCII8Target>(
       [](auto c, UnitBuffer& out) { rules<ArmSCII8Target, Mnemonic, decltype(c)>(c, out); },
       d, size, begin, end, w, s);

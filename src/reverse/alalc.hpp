@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 
 namespace hyconv {
 
@@ -19,12 +19,12 @@ void ALALCRFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::
 
 // The same conversions straight from bytes to bytes.
 char* ALALCToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                          std::size_t end, char* w, fast::Scratch& s);
+                          std::size_t end, char* w, engine::Scratch& s);
 char* ALALCToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                           std::size_t end, char* w, fast::Scratch& s);
+                           std::size_t end, char* w, engine::Scratch& s);
 char* ALALCRFC1345ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                 std::size_t end, char* w, fast::Scratch& s);
+                                 std::size_t end, char* w, engine::Scratch& s);
 char* ALALCRFC1345ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                  std::size_t end, char* w, fast::Scratch& s);
+                                  std::size_t end, char* w, engine::Scratch& s);
 
 }  // namespace hyconv

@@ -3,9 +3,11 @@
 
 #include "encoding/armenian.hpp"
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
-#include "fast/nearby_memo.hpp"
-#include "fast/wide.hpp"
+#include "engine/byte_cursors.hpp"
+#include "reverse/memos.hpp"
+#include "simd/kernels.hpp"
+#include "simd/memo.hpp"
+#include "unicode/utf8.hpp"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +36,9 @@ template <class Target, class Consumed = NothingConsumed, class Cursor>
   if (armenian::isControl(unit))
     out.AppendUnit(static_cast<char16_t>(unit));
   else if (unit > 0x7F && !Consumed{}(c))
-    Target::carry(out, unit, c.before());
+    // Only the low half of a surrogate pair looks back (a pair is left out once); any other
+    // unit is carried alone, so that its rules read no neighbour.
+    Target::carry(out, unit, unit >= 0xDC00 && unit <= 0xDFFF ? c.before() : engine::kNoUnit);
 }
 
 // "J" followed by a combining caron is the capital J with caron that Unicode lacks as one
@@ -57,12 +61,12 @@ class BytesCursor {
   BytesCursor(const unsigned char* bytes, bool* farther) : farther_(farther) {
     const auto length = [](unsigned b) { return b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4; };
     constexpr int kEnd = kBefore + kAfter;
-    unit_ = static_cast<int>(fast::decodeAt(bytes, kBefore).cp);
+    unit_ = static_cast<int>(unicode::decodeAt(bytes, kBefore).cp);
     // After it: whole characters, a unit or two each.
     for (int at = kBefore + length(bytes[kBefore]); after_.count < kUnits && at < kEnd;) {
       const int n = length(bytes[at]);
       if (at + n > kEnd) break;
-      after_.push(fast::decodeAt(bytes, static_cast<std::size_t>(at)).cp, false);
+      after_.push(unicode::decodeAt(bytes, static_cast<std::size_t>(at)).cp, false);
       at += n;
     }
     // Before it: back over each character's last bytes to its first, which must be in view.
@@ -70,7 +74,7 @@ class BytesCursor {
       int at = end - 1;
       while (at > 0 && (bytes[at] & 0xC0) == 0x80) --at;
       if ((bytes[at] & 0xC0) == 0x80 || at + length(bytes[at]) != end) break;
-      before_.push(fast::decodeAt(bytes, static_cast<std::size_t>(at)).cp, true);
+      before_.push(unicode::decodeAt(bytes, static_cast<std::size_t>(at)).cp, true);
       end = at;
     }
   }
@@ -78,7 +82,7 @@ class BytesCursor {
   int before(int k = 1) const { return known(before_, k); }
   int after(int k = 1) const { return known(after_, k); }
   bool atTextStart() const { return before() == engine::kNoUnit; }
-  bool atWordStart() const { return fast::endsWord(before()); }
+  bool atWordStart() const { return engine::endsWord(before()); }
 
  private:
   static constexpr int kUnits = kBefore + kAfter;
@@ -90,11 +94,11 @@ class BytesCursor {
       if (cp < 0x10000) {
         units[count++] = static_cast<int>(cp);
       } else if (backwards) {
-        units[count++] = fast::lowOf(cp);
-        units[count++] = fast::highOf(cp);
+        units[count++] = unicode::lowOf(cp);
+        units[count++] = unicode::highOf(cp);
       } else {
-        units[count++] = fast::highOf(cp);
-        units[count++] = fast::lowOf(cp);
+        units[count++] = unicode::highOf(cp);
+        units[count++] = unicode::lowOf(cp);
       }
     }
   };
@@ -115,23 +119,22 @@ struct Recalled {
   std::size_t p;
   char* w;
 };
-[[gnu::noinline]] inline Recalled recallRun(const fast::TrigramTable& near,
-                                            fast::NearbyMemo<2>::Slots nearer,
+[[gnu::noinline]] inline Recalled recallRun(const simd::ReverseMemos& memos,
                                             const unsigned char* d, std::size_t size, std::size_t p,
                                             std::size_t end, char* w) {
   for (std::uint32_t bytes; p < end && p + 6 <= size; ++p) {
     std::uint64_t five;
     std::memcpy(&five, d + p - 2, 8);
     unsigned count;
-    const std::uint16_t n = (five & 0x80808000u) != 0 ? fast::TrigramTable::kUnknown
-                                                      : near.number(near.keyOf(five >> 8));
-    if (n > fast::TrigramTable::kFartherNumber) {
-      const std::uint64_t word = near.output(n);
-      bytes = static_cast<std::uint32_t>(word);
-      count = static_cast<unsigned>(word >> 32 & 7);
+    const std::uint16_t n = (five & 0x80808000u) != 0
+                                ? simd::TrigramMemo::kUnknown
+                                : memos.trigrams.number(simd::TrigramMemo::keyOf(five >> 8));
+    if (n > simd::TrigramMemo::kReadsFartherNumber) {
+      const std::uint64_t word = memos.trigrams.output(n);
+      bytes = simd::bytesOf(word);
+      count = simd::countOf(word);
     } else if ((five & 0x800000u) != 0 ||
-               !fast::NearbyMemo<2>::written(nearer, fast::NearbyMemo<2>::keyOf(five), bytes,
-                                             count)) {
+               !memos.context.written(decltype(memos.context)::keyOf(five), bytes, count)) {
       break;
     }
     std::memcpy(w, &bytes, 4);
@@ -142,120 +145,143 @@ struct Recalled {
 
 // The walk of a reverse transliteration straight from UTF-8 to the target's bytes. `Rules` runs
 // the scheme's rule list over any cursor. A unit for which the rule list reads no neighbour writes
-// the same wherever it stands: what it writes is compiled into a table, found by running the rule
-// list on the unit alone (over fast::RecordingCursor). An ASCII unit among ASCII neighbours writes
-// what a memo kept for it and its neighbours, one away or else two; or what the rule list writes
-// there, kept for next time where it read no farther. Every other position runs the rule list,
-// both halves of a character beyond the BMP included: where the units the rules may read are all
-// ASCII, one unit a byte, over fast::ByteCursor, elsewhere over fast::Utf8Cursor.
+// the same wherever it stands: for the units of one and two bytes, what it writes is compiled
+// into a table, found by running the rule list on the unit alone (over engine::RecordingCursor);
+// for the others, what kind of output it has is found the first time it is met (copied, left
+// out). A unit whose neighbours count writes what a memo kept for it and its neighbours (a
+// trigram of ASCII units, else five bytes, else sixteen), or what the rule list writes there,
+// kept for next time where it read no farther and the memos are learning. Every other position
+// runs the rule list, both halves of a character beyond the BMP included: where the units the
+// rules may read are all ASCII, one unit a byte, over engine::ByteCursor, elsewhere over
+// engine::Utf8Cursor.
 template <class Target, class Rules>
 char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size_t begin,
-                std::size_t end, char* w, fast::Scratch& s) {
-  // Every unit of one or two UTF-8 bytes up to the end of Latin Extended-B.
-  constexpr std::size_t kTableSize = 0x250;
-  using Table = std::array<fast::Entry, kTableSize>;
-  // The units a rule list writes, as the target's bytes.
-  const auto bytesOf = [](std::u16string_view units, fast::Entry& e) {
+                std::size_t end, char* w, engine::Scratch& s) {
+  // Every unit of one or two UTF-8 bytes: ASCII, Latin with its diacritics, Greek, Cyrillic,
+  // Armenian, Hebrew, Arabic.
+  constexpr std::size_t kTableSize = 0x800;
+  using Table = std::array<engine::Entry, kTableSize>;
+  using simd::UnitKinds;
+  // The units a rule list wrote, as the target's bytes.
+  const auto bytesOf = [](std::u16string_view units, engine::Entry& e) {
     if constexpr (Target::kIsArmSCII8) {
       for (const char16_t unit : units) e.bytes[e.length++] = static_cast<char>(unit);
       e.contextual = false;
     } else {
-      e = fast::entryOf(units);
+      e = engine::entryOf(units);
     }
+  };
+  // What a unit alone writes where its rules read no neighbour and leave nothing out.
+  const auto alone = [&](int unit, engine::UnitBuffer& units) {
+    bool read = false;
+    units.reset();
+    rules(engine::RecordingCursor(unit, &read), units);
+    return !read;
   };
   static const Table table = [&] {
     Table t{};
-    for (std::size_t u = 0; u < kTableSize; ++u) {
-      bool read = false;
-      engine::UnitBuffer units;
-      rules(fast::RecordingCursor(static_cast<int>(u), &read), units);
-      if (read || units.leftOut() != 0) continue;
-      bytesOf(units.view(), t[u]);
-    }
+    engine::UnitBuffer units;
+    for (std::size_t u = 0; u < kTableSize; ++u)
+      if (alone(static_cast<int>(u), units) && units.leftOut() == 0) bytesOf(units.view(), t[u]);
     return t;
   }();
-  static fast::TrigramTable near;
-  static fast::NearbyMemo<2> nearer;
-  static thread_local fast::WindowMemo window;
-  // The wide kernel's tables: the units up to U+027F whose rules read no neighbour, four bytes
-  // at most.
-  static const fast::ReverseWideTables wideTables = [] {
-    fast::ReverseWideTables t{};
-    const auto fill = [](const fast::Entry& e, std::uint8_t(&out)[4], std::uint8_t& length) {
+  // The kernel's tables: the units up to U+027F whose rules read no neighbour, four bytes at
+  // most.
+  static const simd::ReverseTables kernelTables = [] {
+    simd::ReverseTables t{};
+    const auto fill = [](const engine::Entry& e, std::uint8_t(&out)[4], std::uint8_t& length) {
       length = e.contextual || e.length > 4 ? 0x80 : e.length;
       for (int k = 0; k < 4; ++k) out[k] = length > k ? static_cast<std::uint8_t>(e.bytes[k]) : 0;
     };
     for (std::size_t u = 0; u < 0x280; ++u) {
-      const fast::Entry e = u < kTableSize ? table[u] : fast::Entry{};
       std::uint8_t out[4], length;
-      fill(e, out, length);
+      fill(table[u], out, length);
       for (int k = 0; k < 4; ++k) (u < 0x80 ? t.out[k][u] : t.twoOut[k][u - 0x80]) = out[k];
       (u < 0x80 ? t.length[u] : t.twoLength[u - 0x80]) = length;
     }
     return t;
   }();
-  const bool wide = fast::wideKernels();
-  // What the memo for `kReach` keeps for the units at `p` - kReach.., run through the rules if
-  // it has nothing.
-  // What the rules write over `cursor`, as a word of the memos: kFarther where they read
+  static constexpr char kPair = 0;
+  if (!s.memos) s.memos = sharedMemos(&kPair);
+  simd::ReverseMemos& memos = *s.memos;
+  const auto kernel = simd::kernels().reverseUtf8;
+
+  // What the rules write over `cursor`, as a word of the memos: kReadsFarther where they read
   // farther than it holds, left a character out or wrote more than four bytes.
-  engine::UnitBuffer learning;
+  engine::UnitBuffer learnt;
   const auto learn = [&](auto cursor, const bool& farther) -> std::uint64_t {
-    learning.clear();
-    rules(cursor, learning);
-    const bool leftOut = learning.takeLeftOut() != 0;
-    fast::Entry e;
-    if (!farther && !leftOut && learning.view().size() <= 4) bytesOf(learning.view(), e);
-    if (farther || leftOut || e.contextual || e.length > 4) return fast::WindowMemo::kFarther;
+    learnt.clear();
+    rules(cursor, learnt);
+    const bool leftOut = learnt.takeLeftOut() != 0;
+    engine::Entry e;
+    if (!farther && !leftOut && learnt.view().size() <= 4) bytesOf(learnt.view(), e);
+    if (farther || leftOut || e.contextual || e.length > 4) return simd::kReadsFarther;
     std::uint32_t written = 0;
     std::memcpy(&written, e.bytes, 4);
     return written | std::uint64_t{e.length} << 32;
   };
-  // What the memo for `kReach` keeps for the units at `p` - kReach.., learnt if it has nothing.
-  const auto recall = [&](auto& memo, const unsigned char* units) {
-    constexpr int kReach = std::remove_reference_t<decltype(memo)>::kReachOf;
-    std::uint64_t bytes = 0;
-    std::memcpy(&bytes, units, 2 * kReach + 1);
-    const auto key = memo.keyOf(bytes);
-    if (const std::uint64_t word = memo.find(key)) return word;
+  // What a memo keeps for the units at `first`, learnt if it has nothing and the memos are
+  // learning; 0 where it has nothing.
+  const auto recall = [&](auto& memo, const unsigned char* first) -> std::uint64_t {
+    using Memo = std::remove_reference_t<decltype(memo)>;
+    std::uint64_t word;
+    if constexpr (std::is_same_v<Memo, simd::WideContextMemo>) {
+      word = memo.find(first);
+    } else {
+      constexpr int kReach = std::is_same_v<Memo, simd::TrigramMemo> ? 1 : 2;
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, first, 2 * kReach + 1);
+      word = memo.find(memo.keyOf(bytes));
+    }
+    s.noteLookUp(word == 0);
+    if (word != 0 || !s.learning()) return word;
     bool farther = false;
-    const std::uint64_t word = learn(BytesCursor<kReach, kReach + 1>(units, &farther), farther);
-    return memo.keep(key, (word & fast::WindowMemo::kFarther) != 0 ? memo.kFarther : word);
+    if constexpr (std::is_same_v<Memo, simd::WideContextMemo>) {
+      using Cursor = BytesCursor<simd::WideContextMemo::kBefore, simd::WideContextMemo::kAfter>;
+      return memo.keep(first, learn(Cursor(first, &farther), farther));
+    } else {
+      constexpr int kReach = std::is_same_v<Memo, simd::TrigramMemo> ? 1 : 2;
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, first, 2 * kReach + 1);
+      return memo.keep(memo.keyOf(bytes),
+                       learn(BytesCursor<kReach, kReach + 1>(first, &farther), farther));
+    }
   };
-  // The same from the sixteen bytes from `first`.
-  const auto recallWindow = [&](const unsigned char* first) {
-    if (const std::uint64_t word = window.find(first)) return word;
-    bool farther = false;
-    using Cursor = BytesCursor<fast::WindowMemo::kBefore, fast::WindowMemo::kAfter>;
-    return window.keep(first, learn(Cursor(first, &farther), farther));
+  const auto usable = [](std::uint64_t word) {
+    return (word & (simd::kValid | simd::kReadsFarther)) == simd::kValid;
   };
+  const auto put = [&w](std::uint64_t word) {
+    const std::uint32_t bytes = simd::bytesOf(word);
+    std::memcpy(w, &bytes, 4);
+    w += simd::countOf(word);
+  };
+  // The kernel stops at a block it cannot convert whole; the loop below then takes at least a
+  // block, and where the kernel converted nothing, twice as much as the last time (up to 4 KiB),
+  // so that text the memos do not know is not a kernel call a character.
+  std::size_t kernelFrom = kernel != nullptr ? begin : end;
+  std::size_t backOff = 64;
+  const std::size_t converted = s.converted;
   std::size_t p = begin;
   while (p < end) {
-    // Through the memos while each unit and its neighbours are ASCII and they hold its key: 64
-    // bytes at a time in the wide kernel, else a unit at a time for 64 bytes before it is tried
-    // again.
+    s.converted = converted + (p - begin);
     if (p >= 2) {
-      if (wide) {
-        const fast::WideStep step =
-            fast::reverseWide(d, size, p, end, w, wideTables, near, nearer.slots(), window);
+      if (p >= kernelFrom) {
+        // Room: four bytes a byte converted and 64 more (kMostBytesPerByte and kSlack).
+        const simd::Step step = kernel(d, size, p, end, w, kernelTables, memos);
         p += step.read;
         w = step.w;
+        backOff = step.read > 0 ? 64 : std::min<std::size_t>(2 * backOff, 4096);
+        kernelFrom = p + backOff;
       }
-      const std::size_t stop = wide ? std::min(end, p + 64) : end;
-      const Recalled r = recallRun(near, nearer.slots(), d, size, p, stop, w);
+      const Recalled r = recallRun(memos, d, size, p, std::min(end, kernelFrom), w);
       p = r.p;
       w = r.w;
       if (p >= end) break;
     }
     const unsigned b0 = d[p];
     const std::size_t n = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    const auto put = [&w](std::uint64_t word) {
-      const auto bytes = static_cast<std::uint32_t>(word);
-      std::memcpy(w, &bytes, 4);
-      w += word >> 32 & 7;
-    };
     if (n == 1 && p >= 1 && p + 1 < size && ((d[p - 1] | d[p + 1]) & 0x80) == 0) {
-      if (const std::uint64_t word = recall(near, d + p - 1); (word & near.kFarther) == 0) {
+      if (const std::uint64_t word = recall(memos.trigrams, d + p - 1); usable(word)) {
         put(word);
         ++p;
         continue;
@@ -263,41 +289,81 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     }
     if (n <= 2) {
       const std::size_t unit = n == 1 ? b0 : ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
-      if (unit < kTableSize && !table[unit].contextual) {
-        w = fast::put(w, table[unit]);
+      if (!table[unit].contextual) {
+        w = engine::put(w, table[unit]);
         p += n;
+        continue;
+      }
+    } else if (n == 3) {
+      // Other scripts: what the unit writes alone, found once.
+      const char32_t unit = unicode::decodeAt(d, p).cp;
+      UnitKinds::Kind kind = memos.kinds.of(unit);
+      if (kind == UnitKinds::kUnknown) {
+        kind = UnitKinds::kNeighboursCount;
+        if (alone(static_cast<int>(unit), learnt)) {
+          const std::u16string_view units = learnt.view();
+          if (learnt.leftOut() != 0)
+            kind = units.empty() ? UnitKinds::kLeftOut : UnitKinds::kOther;
+          else if (!Target::kIsArmSCII8 && units.size() == 1 && units[0] == unit)
+            kind = UnitKinds::kCopied;
+          else
+            kind = UnitKinds::kOther;
+        }
+        memos.kinds.keep(unit, kind);
+      }
+      if (kind == UnitKinds::kCopied) {
+        std::memcpy(w, d + p, 3);
+        w += 3;
+        p += 3;
+        continue;
+      }
+      if (kind == UnitKinds::kLeftOut) {
+        s.units.noteLeftOut();
+        p += 3;
+        continue;
+      }
+      if (kind == UnitKinds::kOther) {
+        bool read = false;
+        w = engine::throughRules<Target::kIsArmSCII8>(
+            [&](engine::UnitBuffer& out) {
+              rules(engine::RecordingCursor(static_cast<int>(unit), &read), out);
+            },
+            w, s);
+        p += 3;
         continue;
       }
     }
     if (n <= 3 && p >= 2 && p + 2 < size) {
-      if (const std::uint64_t word = recall(nearer, d + p - 2); (word & nearer.kFarther) == 0) {
+      if (const std::uint64_t word = recall(memos.context, d + p - 2); usable(word)) {
         put(word);
         p += n;
         continue;
       }
     }
-    if (n <= 3 && p >= fast::WindowMemo::kBefore && p + fast::WindowMemo::kAfter <= size) {
-      if (const std::uint64_t word = recallWindow(d + p - fast::WindowMemo::kBefore);
-          (word & fast::WindowMemo::kFarther) == 0) {
+    if (n <= 3 && p >= simd::WideContextMemo::kBefore &&
+        p + simd::WideContextMemo::kAfter <= size) {
+      if (const std::uint64_t word = recall(memos.wide, d + p - simd::WideContextMemo::kBefore);
+          usable(word)) {
         put(word);
         p += n;
         continue;
       }
     }
-    if (n == 1 && fast::asciiAround(d, size, p)) {
-      w = fast::throughRules<Target::kIsArmSCII8>(
-          [&](engine::UnitBuffer& out) { rules(fast::ByteCursor(d, size, p), out); }, w, s);
+    if (n == 1 && engine::asciiAround(d, size, p)) {
+      w = engine::throughRules<Target::kIsArmSCII8>(
+          [&](engine::UnitBuffer& out) { rules(engine::ByteCursor(d, size, p), out); }, w, s);
       ++p;
       continue;
     }
-    w = fast::throughRules<Target::kIsArmSCII8>(
+    w = engine::throughRules<Target::kIsArmSCII8>(
         [&](engine::UnitBuffer& out) {
-          rules(fast::Utf8Cursor(d, size, p), out);
-          if (n == 4) rules(fast::Utf8Cursor(d, size, p, true), out);
+          rules(engine::Utf8Cursor(d, size, p), out);
+          if (n == 4) rules(engine::Utf8Cursor(d, size, p, true), out);
         },
         w, s);
     p += n;
   }
+  s.converted = converted + (end - begin);
   return w;
 }
 

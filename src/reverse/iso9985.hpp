@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 
 namespace hyconv {
 
@@ -15,8 +15,8 @@ void ISO9985ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdi
 
 // The same conversions straight from bytes to bytes.
 char* ISO9985ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                            std::size_t end, char* w, fast::Scratch& s);
+                            std::size_t end, char* w, engine::Scratch& s);
 char* ISO9985ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                             std::size_t end, char* w, fast::Scratch& s);
+                             std::size_t end, char* w, engine::Scratch& s);
 
 }  // namespace hyconv

@@ -189,14 +189,14 @@ void ISO9985RFC1345ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std
 }
 
 char* ISO9985RFC1345ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                   std::size_t end, char* w, fast::Scratch& s) {
+                                   std::size_t end, char* w, engine::Scratch& s) {
   return reverse::walkBytes<UnicodeTarget>(
       [](auto c, UnitBuffer& out) { rules<UnicodeTarget, decltype(c)>(c, out); },
       d, size, begin, end, w, s);
 }
 
 char* ISO9985RFC1345ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                    std::size_t end, char* w, fast::Scratch& s) {
+                                    std::size_t end, char* w, engine::Scratch& s) {
   return reverse::walkBytes<ArmSCII8Target>(
       [](auto c, UnitBuffer& out) { rules<ArmSCII8Target, decltype(c)>(c, out); },
       d, size, begin, end, w, s);

@@ -288,14 +288,14 @@ void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_
 }
 
 char* VemorToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                          std::size_t end, char* w, fast::Scratch& s) {
+                          std::size_t end, char* w, engine::Scratch& s) {
   return reverse::walkBytes<UnicodeTarget>(
       [](auto c, UnitBuffer& out) { rules<UnicodeTarget, decltype(c)>(c, out); },
       d, size, begin, end, w, s);
 }
 
 char* VemorToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                           std::size_t end, char* w, fast::Scratch& s) {
+                           std::size_t end, char* w, engine::Scratch& s) {
   return reverse::walkBytes<ArmSCII8Target>(
       [](auto c, UnitBuffer& out) { rules<ArmSCII8Target, decltype(c)>(c, out); },
       d, size, begin, end, w, s);

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 
 namespace hyconv {
 
@@ -15,8 +15,8 @@ void VemorToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_
 
 // The same conversions straight from bytes to bytes.
 char* VemorToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                          std::size_t end, char* w, fast::Scratch& s);
+                          std::size_t end, char* w, engine::Scratch& s);
 char* VemorToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                           std::size_t end, char* w, fast::Scratch& s);
+                           std::size_t end, char* w, engine::Scratch& s);
 
 }  // namespace hyconv

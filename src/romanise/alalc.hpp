@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 
 namespace hyconv {
 
@@ -17,12 +17,12 @@ void UnicodeToALALCRFC1345(const engine::Input& in, std::ptrdiff_t begin, std::p
 
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                           std::size_t end, char* w, fast::Scratch& s);
+                           std::size_t end, char* w, engine::Scratch& s);
 char* UnicodeToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                          std::size_t end, char* w, fast::Scratch& s);
+                          std::size_t end, char* w, engine::Scratch& s);
 char* ArmSCII8ToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                  std::size_t end, char* w, fast::Scratch& s);
+                                  std::size_t end, char* w, engine::Scratch& s);
 char* UnicodeToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                 std::size_t end, char* w, fast::Scratch& s);
+                                 std::size_t end, char* w, engine::Scratch& s);
 
 }  // namespace hyconv

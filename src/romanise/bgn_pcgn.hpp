@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 
 namespace hyconv {
 
@@ -13,8 +13,8 @@ void UnicodeToBGNPCGN(const engine::Input& in, std::ptrdiff_t begin, std::ptrdif
 
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                             std::size_t end, char* w, fast::Scratch& s);
+                             std::size_t end, char* w, engine::Scratch& s);
 char* UnicodeToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                            std::size_t end, char* w, fast::Scratch& s);
+                            std::size_t end, char* w, engine::Scratch& s);
 
 }  // namespace hyconv

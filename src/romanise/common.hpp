@@ -11,8 +11,8 @@
 
 #include "encoding/armenian.hpp"
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
-#include "fast/wide.hpp"
+#include "engine/byte_cursors.hpp"
+#include "simd/kernels.hpp"
 
 namespace hyconv::romanise {
 
@@ -187,12 +187,12 @@ void walk(const PlainTable<Source>& plain, const engine::Input& in, std::ptrdiff
 
 // What the shortcut writes for each unit, compiled to UTF-8.
 template <class Source, const PlainTable<Source>& Plain>
-const std::array<fast::Entry, PlainTable<Source>::kSize>& utf8Table() {
-  using Table = std::array<fast::Entry, PlainTable<Source>::kSize>;
+const std::array<engine::Entry, PlainTable<Source>::kSize>& utf8Table() {
+  using Table = std::array<engine::Entry, PlainTable<Source>::kSize>;
   static const Table table = [] {
     Table t{};
     for (std::size_t u = 0; u < t.size(); ++u)
-      if (!Plain[u].contextual) t[u] = fast::entryOf(Plain[u].units.view());
+      if (!Plain[u].contextual) t[u] = engine::entryOf(Plain[u].units.view());
     return t;
   }();
   return table;
@@ -200,16 +200,16 @@ const std::array<fast::Entry, PlainTable<Source>::kSize>& utf8Table() {
 
 // The walk of a romanisation from ArmSCII-8 straight to UTF-8: what the shortcut writes for each
 // byte, compiled to UTF-8, and the rule list, reading the bytes as its units, at every other
-// position. `Rules` is the scheme's rule list over fast::ByteCursor.
+// position. `Rules` is the scheme's rule list over engine::ByteCursor.
 template <const PlainTable<ArmSCII8Source>& Plain, auto Rules>
 char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
-                char* w, fast::Scratch& s) {
+                char* w, engine::Scratch& s) {
   const auto& table = utf8Table<ArmSCII8Source, Plain>();
   for (std::size_t p = begin; p < end; ++p) {
-    const fast::Entry& e = table[d[p]];
-    w = e.contextual ? fast::throughRules<false>(
-                           [&](UnitBuffer& out) { Rules(fast::ByteCursor(d, size, p), out); }, w, s)
-                     : fast::put(w, e);
+    const engine::Entry& e = table[d[p]];
+    w = e.contextual ? engine::throughRules<false>(
+                           [&](UnitBuffer& out) { Rules(engine::ByteCursor(d, size, p), out); }, w, s)
+                     : engine::put(w, e);
   }
   return w;
 }
@@ -260,13 +260,13 @@ constexpr std::uint8_t neighbourClass(int unit) {
 // unit of each class. Null where the scheme does not fit the kernel (a rule looking farther than
 // two units, an output longer than four bytes); its text then takes the walk below.
 template <const PlainTable<UnicodeSource>& Plain, auto Rules>
-std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
-  using Tables = fast::RomanUtf8Tables;
+std::unique_ptr<simd::RomanUtf8Tables> compileWide() {
+  using Tables = simd::RomanUtf8Tables;
   constexpr std::size_t kSize = PlainTable<UnicodeSource>::kSize;
   const auto& table = utf8Table<UnicodeSource, Plain>();
   const auto entryOfUnit = [&](int u) {
     return static_cast<std::size_t>(u) < kSize ? table[static_cast<std::size_t>(u)]
-                                               : fast::entryOf(std::u16string(1, char16_t(u)));
+                                               : engine::entryOf(std::u16string(1, char16_t(u)));
   };
   auto t = std::make_unique<Tables>();
   int letterUnits[Tables::kLetters];
@@ -275,7 +275,7 @@ std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
   for (int i = 0; i < 256; ++i) {
     const int u = i < 0x80 ? i : 0x530 + (i - 0x80);
     const std::uint8_t cls = neighbourClass<UnicodeSource>(u);
-    const fast::Entry e = entryOfUnit(u);
+    const engine::Entry e = entryOfUnit(u);
     for (int k = 0; k < 4; ++k) t->out[k][i] = 0;
     if (e.contextual) {
       if (letters == Tables::kLetters) return nullptr;
@@ -294,7 +294,7 @@ std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
   t->copyClass = kOtherUnit;
   for (int u = 0x80; u < 0x800; ++u) {
     if (u >= 0x530 && u < 0x5B0) continue;
-    const fast::Entry e = entryOfUnit(u);
+    const engine::Entry e = entryOfUnit(u);
     if (e.contextual || e.length != 2 ||
         static_cast<unsigned char>(e.bytes[0]) != (0xC0 | (u >> 6)) ||
         static_cast<unsigned char>(e.bytes[1]) != (0x80 | (u & 0x3F)) ||
@@ -311,8 +311,8 @@ std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
   };
   constexpr int kClasses = 1 << Tables::kClassBits;
   constexpr int kKeys = kClasses * kClasses * kClasses * kClasses;  // before2 before1 after1 after2
-  constexpr unsigned kPlaceRead[4] = {fast::Near::kReadBefore2, fast::Near::kReadBefore1,
-                                      fast::Near::kReadAfter1, fast::Near::kReadAfter2};
+  constexpr unsigned kPlaceRead[4] = {engine::Near::kReadBefore2, engine::Near::kReadBefore1,
+                                      engine::Near::kReadAfter1, engine::Near::kReadAfter2};
   const auto classIn = [](int key, int place) {
     return (key >> (Tables::kClassBits * (3 - place))) & (kClasses - 1);
   };
@@ -325,16 +325,16 @@ std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
     unsigned everRead = 0;
     for (int key = 0; key < kKeys; ++key) {
       if (mine[key].length >= 0) continue;
-      fast::Near near(kNothing, 1, 0, 1, letterUnits[letter], kClassSample[classIn(key, 1)],
+      engine::Near near(kNothing, 1, 0, 1, letterUnits[letter], kClassSample[classIn(key, 1)],
                       kClassSample[classIn(key, 0)]);
       near.after1 = kClassSample[classIn(key, 2)];
       near.after2 = kClassSample[classIn(key, 3)];
       unsigned reads = 0;
       near.reads = &reads;
       units.clear();
-      Rules(fast::NearCursor(near), units);
-      const fast::Entry e = fast::entryOf(units.view());
-      if ((reads & fast::Near::kReadFarther) != 0 || e.length > 4) return nullptr;
+      Rules(engine::NearCursor(near), units);
+      const engine::Entry e = engine::entryOf(units.view());
+      if ((reads & engine::Near::kReadFarther) != 0 || e.length > 4) return nullptr;
       everRead |= reads;
       Written w;
       w.length = e.length;
@@ -396,30 +396,31 @@ std::unique_ptr<fast::RomanUtf8Tables> compileWide() {
 }
 
 template <const PlainTable<UnicodeSource>& Plain, auto Rules>
-const fast::RomanUtf8Tables* wideTables() {
-  static const std::unique_ptr<fast::RomanUtf8Tables> tables = compileWide<Plain, Rules>();
+const simd::RomanUtf8Tables* wideTables() {
+  static const std::unique_ptr<simd::RomanUtf8Tables> tables = compileWide<Plain, Rules>();
   return tables.get();
 }
 
 // The same from well-formed UTF-8: ASCII and two-byte characters from the table, the characters
 // beyond it copied (a romanisation copies every unit it has no row for), and the rule list over
-// fast::NearCursor at every other position. The walk keeps the last two units it passed. Where
+// engine::NearCursor at every other position. The walk keeps the last two units it passed. Where
 // the wide kernels run, 64-byte blocks without characters of four bytes go through the kernel
 // and the walk takes what it leaves, 64 bytes at a time.
 template <const PlainTable<UnicodeSource>& Plain, auto Rules>
 char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
-               char* w, fast::Scratch& s) {
+               char* w, engine::Scratch& s) {
   constexpr std::size_t kSize = PlainTable<UnicodeSource>::kSize;
   static_assert(kSize <= 0x800, "characters of three bytes and more are copied");
   const auto& table = utf8Table<UnicodeSource, Plain>();
-  const fast::RomanUtf8Tables* wide = fast::wideKernels() ? wideTables<Plain, Rules>() : nullptr;
+  const auto kernel = simd::kernels().romaniseUtf8;
+  const simd::RomanUtf8Tables* wide = kernel != nullptr ? wideTables<Plain, Rules>() : nullptr;
   std::size_t p = begin;
   for (;;) {
     std::size_t stop = end;
     if (wide != nullptr) {
-      if (end - p >= 64) {
-        const fast::Utf8Cursor at(d, size, p);
-        const fast::WideStep step = fast::romaniseUtf8Wide(
+      if (end - p >= 64 && size - p >= 66) {
+        const engine::Utf8Cursor at(d, size, p);
+        const simd::Step step = kernel(
             d + p, size - p, end - p, w, *wide, neighbourClass<UnicodeSource>(at.before(1)),
             neighbourClass<UnicodeSource>(at.before(2)));
         p += step.read;
@@ -430,20 +431,20 @@ char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std:
     if (p >= end) break;
     int before1, before2;
     {
-      const fast::Utf8Cursor at(d, size, p);
+      const engine::Utf8Cursor at(d, size, p);
       before1 = at.before(1);
       before2 = at.before(2);
     }
     while (p < stop) {
       const unsigned b0 = d[p];
       if (b0 < 0x80) {
-        const fast::Entry& e = table[b0];
+        const engine::Entry& e = table[b0];
         if (!e.contextual) [[likely]] {
-          w = fast::put(w, e);
+          w = engine::put(w, e);
         } else {
-          const fast::Near near(d, size, p, 1, static_cast<int>(b0), before1, before2);
-          w = fast::throughRules<false>(
-              [&](UnitBuffer& out) { Rules(fast::NearCursor(near), out); }, w, s);
+          const engine::Near near(d, size, p, 1, static_cast<int>(b0), before1, before2);
+          w = engine::throughRules<false>(
+              [&](UnitBuffer& out) { Rules(engine::NearCursor(near), out); }, w, s);
         }
         before2 = before1;
         before1 = static_cast<int>(b0);
@@ -451,13 +452,13 @@ char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std:
       } else if (b0 < 0xE0) {
         const unsigned cp = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
         if (cp < kSize) {
-          const fast::Entry& e = table[cp];
+          const engine::Entry& e = table[cp];
           if (!e.contextual) [[likely]] {
-            w = fast::put(w, e);
+            w = engine::put(w, e);
           } else {
-            const fast::Near near(d, size, p, 2, static_cast<int>(cp), before1, before2);
-            w = fast::throughRules<false>(
-                [&](UnitBuffer& out) { Rules(fast::NearCursor(near), out); }, w, s);
+            const engine::Near near(d, size, p, 2, static_cast<int>(cp), before1, before2);
+            w = engine::throughRules<false>(
+                [&](UnitBuffer& out) { Rules(engine::NearCursor(near), out); }, w, s);
           }
         } else {
           w[0] = static_cast<char>(b0);
@@ -468,15 +469,15 @@ char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std:
         before1 = static_cast<int>(cp);
         p += 2;
       } else {
-        const fast::Decoded c = fast::decodeAt(d, p);
+        const unicode::Decoded c = unicode::decodeAt(d, p);
         for (std::size_t k = 0; k < c.length; ++k) w[k] = static_cast<char>(d[p + k]);
         w += c.length;
         if (c.cp < 0x10000) {
           before2 = before1;
           before1 = static_cast<int>(c.cp);
         } else {
-          before2 = fast::highOf(c.cp);
-          before1 = fast::lowOf(c.cp);
+          before2 = unicode::highOf(c.cp);
+          before1 = unicode::lowOf(c.cp);
         }
         p += c.length;
       }

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 
 namespace hyconv {
 
@@ -14,8 +14,8 @@ void UnicodeToHubschmannMeillet(const engine::Input& in, std::ptrdiff_t begin,
 
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                       std::size_t end, char* w, fast::Scratch& s);
+                                       std::size_t end, char* w, engine::Scratch& s);
 char* UnicodeToHubschmannMeilletBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                      std::size_t end, char* w, fast::Scratch& s);
+                                      std::size_t end, char* w, engine::Scratch& s);
 
 }  // namespace hyconv

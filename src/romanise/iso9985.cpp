@@ -173,30 +173,30 @@ void UnicodeToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std:
 }
 
 char* ArmSCII8ToISO9985Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                             std::size_t end, char* w, fast::Scratch& s) {
+                             std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkBytes<kPlain<ArmSCII8Source, Precomposed>,
-                             rules<ArmSCII8Source, Precomposed, fast::ByteCursor>>(d, size, begin,
+                             rules<ArmSCII8Source, Precomposed, engine::ByteCursor>>(d, size, begin,
                                                                                    end, w, s);
 }
 
 char* ArmSCII8ToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                    std::size_t end, char* w, fast::Scratch& s) {
+                                    std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkBytes<kPlain<ArmSCII8Source, Mnemonic>,
-                             rules<ArmSCII8Source, Mnemonic, fast::ByteCursor>>(d, size, begin, end,
+                             rules<ArmSCII8Source, Mnemonic, engine::ByteCursor>>(d, size, begin, end,
                                                                                 w, s);
 }
 
 char* UnicodeToISO9985Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                            std::size_t end, char* w, fast::Scratch& s) {
+                            std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource, Precomposed>,
-                             rules<UnicodeSource, Precomposed, fast::NearCursor>>(
+                             rules<UnicodeSource, Precomposed, engine::NearCursor>>(
       d, size, begin, end, w, s);
 }
 
 char* UnicodeToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                   std::size_t end, char* w, fast::Scratch& s) {
+                                   std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource, Mnemonic>,
-                             rules<UnicodeSource, Mnemonic, fast::NearCursor>>(
+                             rules<UnicodeSource, Mnemonic, engine::NearCursor>>(
       d, size, begin, end, w, s);
 }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "engine/engine.hpp"
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 
 namespace hyconv {
 
@@ -21,12 +21,12 @@ void UnicodeToISO9985RFC1345(const engine::Input& in, std::ptrdiff_t begin, std:
 
 // The same conversions straight from bytes to bytes.
 char* ArmSCII8ToISO9985Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                             std::size_t end, char* w, fast::Scratch& s);
+                             std::size_t end, char* w, engine::Scratch& s);
 char* UnicodeToISO9985Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                            std::size_t end, char* w, fast::Scratch& s);
+                            std::size_t end, char* w, engine::Scratch& s);
 char* ArmSCII8ToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                    std::size_t end, char* w, fast::Scratch& s);
+                                    std::size_t end, char* w, engine::Scratch& s);
 char* UnicodeToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                                   std::size_t end, char* w, fast::Scratch& s);
+                                   std::size_t end, char* w, engine::Scratch& s);
 
 }  // namespace hyconv

@@ -144,15 +144,15 @@ void UnicodeToVemor(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_
 }
 
 char* ArmSCII8ToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                           std::size_t end, char* w, fast::Scratch& s) {
-  return romanise::walkBytes<kPlain<ArmSCII8Source>, rules<ArmSCII8Source, fast::ByteCursor>>(
+                           std::size_t end, char* w, engine::Scratch& s) {
+  return romanise::walkBytes<kPlain<ArmSCII8Source>, rules<ArmSCII8Source, engine::ByteCursor>>(
       d, size, begin, end, w, s);
 }
 
 char* UnicodeToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin,
-                          std::size_t end, char* w, fast::Scratch& s) {
+                          std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource>,
-                             rules<UnicodeSource, fast::NearCursor>>(d, size, begin, end, w, s);
+                             rules<UnicodeSource, engine::NearCursor>>(d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

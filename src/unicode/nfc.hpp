@@ -18,9 +18,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/engine.hpp"
+#include "unicode/units.hpp"
 
-namespace hyconv::engine {
+namespace hyconv::unicode {
 
 // Appends the NFC form of a whole text to `out`, cut as above. Lone surrogates are kept as they
 // stand.
@@ -87,4 +87,4 @@ class NfcCutScan {
   NfcCuts cuts_;             // what the cuts know at read_
 };
 
-}  // namespace hyconv::engine
+}  // namespace hyconv::unicode

@@ -12,16 +12,16 @@
 #include <string_view>
 #include <utility>
 
-#include "fast/bytes.hpp"
+#include "engine/byte_cursors.hpp"
 
-namespace hyconv::fast {
+namespace hyconv {
 
 class Utf8ToArmSCII8 {
  public:
   // Converts every whole character, appending to `out`.
-  Step feed(std::string_view bytes, std::string& out);
+  engine::Outcome feed(std::string_view bytes, std::string& out);
   // Converts the rest; `reset` then readies it for a new text.
-  Step finish(std::string& out);
+  engine::Outcome finish(std::string& out);
   // Forgets the text, and the count of characters left out.
   void reset();
 
@@ -40,6 +40,9 @@ class Utf8ToArmSCII8 {
  private:
   // Input converted at once: its output goes through a buffer that stays in cache.
   static constexpr std::size_t kBlock = std::size_t{1} << 14;
+  // A block's last character may run three bytes past it; each byte writes at most two (a
+  // character beyond the BMP writes its two halves), and the kernel stores 64 at a time.
+  static constexpr std::size_t kBufferSize = 2 * (kBlock + 4) + 64;
 
   std::string carry_;
   std::string pending_;
@@ -54,4 +57,4 @@ class Utf8ToArmSCII8 {
   std::size_t convert(std::string_view bytes, std::string& out, bool& illFormed);
 };
 
-}  // namespace hyconv::fast
+}  // namespace hyconv

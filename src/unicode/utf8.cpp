@@ -1,14 +1,15 @@
-#include "engine/utf8.hpp"
+#include "unicode/utf8.hpp"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "fast/wide.hpp"
 #include "hyconv/hyconv.hpp"
+#include "simd/kernels.hpp"
+#include "unicode/nfc.hpp"
 
-namespace hyconv::engine {
+namespace hyconv::unicode {
 namespace {
 
 // Length of a sequence by its lead byte; 0 for a byte that cannot lead one.
@@ -49,7 +50,7 @@ char16_t* writeCodePoint(char32_t cp, char16_t* w) {
 // being a valid start of one) and the new end of the output. With `bad`, the first `used` bytes
 // are a maximal ill-formed subpart: a byte that cannot start a sequence, or a start that the next
 // byte does not continue.
-struct Decoded {
+struct Sequence {
   std::size_t used;
   char16_t* w;
   bool bad = false;
@@ -57,7 +58,7 @@ struct Decoded {
 
 // Decodes one sequence starting at p (n bytes available) into `w`, which has room for two units.
 // Out of line: the fast loop keeps its write position in a register and passes it by value.
-[[gnu::noinline]] Decoded decodeOne(const unsigned char* p, std::size_t n, char16_t* w) {
+[[gnu::noinline]] Sequence decodeOne(const unsigned char* p, std::size_t n, char16_t* w) {
   const unsigned char lead = p[0];
   const std::size_t len = sequenceLength(lead);
   if (len == 0) return {1, w, true};
@@ -173,7 +174,7 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
       pending_[pendingCount_++] = *p++;
       --n;
       ++offset_;
-      const Decoded d = decodeOne(pending_, pendingCount_, out.claim(2));
+      const Sequence d = decodeOne(pending_, pendingCount_, out.claim(2));
       if (d.bad) {
         if (!replace_) throw InvalidUtf8(at);
         // The held bytes were a start that this byte does not continue: it is read again.
@@ -224,7 +225,7 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
       }
     }
     if (q[0] < 0x80) continue;  // the pairs above ended at ASCII
-    const Decoded d = decodeOne(q, static_cast<std::size_t>(end - q), w);
+    const Sequence d = decodeOne(q, static_cast<std::size_t>(end - q), w);
     if (d.bad) {
       if (!replace_) throw InvalidUtf8(offset_ + static_cast<std::size_t>(q - p));
       *w++ = kReplacementUnit;
@@ -273,10 +274,13 @@ void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
   }
   // Blocks of units below U+0800 go through the wide kernel, where the processor has it; the
   // block it stops at, and the 31 units after it, are written here first.
-  const char16_t* wideFrom = fast::wideKernels() ? p : end;
+  const auto kernel = simd::kernels().utf16ToUtf8;
+  const char16_t* wideFrom = kernel != nullptr ? p : end;
   while (p != end) {
     if (p >= wideFrom) {
-      const fast::WideStep step = fast::utf16ToUtf8Wide(p, static_cast<std::size_t>(end - p), w);
+      // Room: three bytes a unit left and three more, at least the kernel's two a unit and 64.
+      HYCONV_ASSUME(out.data() + out.size() - w >= 3 * (end - p) + 3);
+      const simd::Step step = kernel(p, static_cast<std::size_t>(end - p), w);
       p += step.read;
       w = step.w;
       if (p == end) break;
@@ -325,4 +329,116 @@ void Utf8Encoder::finish(std::string& out) {
   high_ = 0;
 }
 
-}  // namespace hyconv::engine
+// ---- Checking ----
+
+namespace {
+
+// Eight bytes at a time while they are all ASCII.
+std::size_t skipAscii(const unsigned char* d, std::size_t i, std::size_t n) {
+  while (i + 8 <= n) {
+    std::uint64_t v;
+    std::memcpy(&v, d + i, 8);
+    if (v & 0x8080808080808080u) break;
+    i += 8;
+  }
+  while (i < n && d[i] < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
+std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, bool& cut) {
+  cut = false;
+  const unsigned char lead = d[i];
+  const std::size_t len = sequenceLength(lead);
+  if (len <= 1) return len;
+  for (std::size_t k = 1; k < len; ++k) {
+    if (i + k >= n) {
+      cut = true;
+      return n - i;
+    }
+    if (!(k == 1 ? secondByteFits(lead, d[i + 1]) : isContinuation(d[i + k]))) return 0;
+  }
+  return len;
+}
+
+std::size_t illFormedLength(const unsigned char* d, std::size_t i, std::size_t n) {
+  const unsigned char lead = d[i];
+  const std::size_t len = sequenceLength(lead);
+  std::size_t k = 1;
+  if (len > 1)
+    while (k < len && i + k < n &&
+           (k == 1 ? secondByteFits(lead, d[i + 1]) : isContinuation(d[i + k])))
+      ++k;
+  return k;
+}
+
+Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
+  // Characters below U+0300 (leads up to 0xCB) are all stable.
+  const unsigned char lastWideLead = stableOnly ? 0xCB : 0xDF;
+  const auto kernel = simd::kernels().validateUtf8;
+  // The kernel reads blocks of ASCII and two-byte characters. Where it stops, this loop takes
+  // over for at least a block; where it read nothing, for twice as long as the last time (up to
+  // 4 KiB), so that text in other scripts is read here rather than through a call a character.
+  std::size_t kernelFrom = kernel != nullptr ? 0 : n;
+  std::size_t backOff = 64;
+  std::size_t i = 0;
+  while (i < n) {
+    if (i >= kernelFrom) {
+      const std::size_t read = kernel(d + i, n - i, lastWideLead);
+      i += read;
+      backOff = read > 0 ? 64 : std::min<std::size_t>(2 * backOff, 4096);
+      kernelFrom = i + backOff;
+      if (i >= n) break;
+    }
+    const unsigned b0 = d[i];
+    if (b0 < 0x80) {
+      i = skipAscii(d, i + 1, n);
+      continue;
+    }
+    // Two bytes (Armenian, and Latin letters with diacritics up to U+07FF): the common case.
+    if (b0 - 0xC2u < 0x1Eu && i + 1 < n && isContinuation(d[i + 1])) {
+      const char32_t cp = ((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu);
+      if (stableOnly && cp >= 0x300 && !isStableCharacter(cp)) return {i, true};
+      i += 2;
+      continue;
+    }
+    bool cut = false;
+    const std::size_t len = charLength(d, i, n, cut);
+    if (cut) return {i, false};
+    if (len == 0) return {i, true};
+    if (stableOnly && !isStableCharacter(decodeAt(d, i).cp)) return {i, true};
+    i += len;
+  }
+  return {n, false};
+}
+
+char* putUnitsSlowly(char* w, std::u16string_view units) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const char32_t u = units[i];
+    if (u < 0x80) {
+      *w++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      w[0] = static_cast<char>(0xC0 | (u >> 6));
+      w[1] = static_cast<char>(0x80 | (u & 0x3F));
+      w += 2;
+    } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+               units[i + 1] <= 0xDFFF) {
+      const char32_t cp = 0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00);
+      w[0] = static_cast<char>(0xF0 | (cp >> 18));
+      w[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      w[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      w[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      w += 4;
+    } else {
+      const char32_t c = (u >= 0xD800 && u <= 0xDFFF) ? 0xFFFD : u;  // a lone surrogate
+      w[0] = static_cast<char>(0xE0 | (c >> 12));
+      w[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      w[2] = static_cast<char>(0x80 | (c & 0x3F));
+      w += 3;
+    }
+  }
+  return w;
+}
+
+}  // namespace hyconv::unicode

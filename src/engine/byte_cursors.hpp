@@ -5,30 +5,58 @@
 //
 // A path converts the characters that start in [begin, end) of a window of bytes. The window
 // holds whole characters only; it starts at the text's first byte or with at least
-// engine::kLookBehind units of history before `begin`, and ends at the text's end or at least
-// engine::kLookAhead units after the last character converted. UTF-8 in the window is well formed,
+// kLookBehind units of history before `begin`, and ends at the text's end or at least
+// kLookAhead units after the last character converted. UTF-8 in the window is well formed,
 // and a Latin source is in normalization form C, every character of it stable (see nfc.hpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "engine/engine.hpp"
+#include "simd/kernels.hpp"
+#include "simd/memo.hpp"
+#include "unicode/utf8.hpp"
 
-namespace hyconv::fast {
+namespace hyconv::engine {
 
-using engine::kNoUnit;
+using unicode::decodeAt;
+using unicode::Decoded;
+using unicode::highOf;
+using unicode::lowOf;
+using unicode::putUnits;
 
-// What a straight road did with what it was given: converted it (or holds it for what comes
-// next), or handed the text over to the walk over units.
-enum class Step { Converted, HandOver };
+// What a byte path did with what it was given: converted it (or holds it for what comes next), or
+// met something it does not read, so that the text goes on over units from there (falls back).
+enum class Outcome { Converted, FallBack };
 
-// What a path writes through besides its output: rule output before it is encoded, and the count
-// of characters left out.
+// What a byte path keeps from one call to the next, owned by the converter it serves: rule output
+// before it is encoded (with the count of characters left out), and for a reverse
+// transliteration the memos it shares with the other converters of its pair, with how well they
+// serve this text.
 struct Scratch {
-  engine::UnitBuffer units;
+  UnitBuffer units;
+  std::shared_ptr<simd::ReverseMemos> memos;  // taken on first use, released with the converter
+  // Learning what the rules wrote pays where the same neighbourhoods come back. Over each
+  // kLearningPeriod look-ups of positions whose neighbours count, the misses are counted; where
+  // more than half missed, nothing is learnt for the next kRestBytes bytes (the memos are still
+  // read), then the memos learn again.
+  static constexpr unsigned kLearningPeriod = 256;
+  static constexpr std::size_t kRestBytes = std::size_t{1} << 15;
+  unsigned lookUps = 0, misses = 0;
+  std::size_t restUntil = 0;  // bytes converted, below which nothing is learnt
+  std::size_t converted = 0;  // bytes converted by this path since the converter opened
+
+  bool learning() const { return converted >= restUntil; }
+  void noteLookUp(bool missed) {
+    misses += missed;
+    if (++lookUps < kLearningPeriod) return;
+    if (2 * misses > lookUps) restUntil = converted + kRestBytes;
+    lookUps = misses = 0;
+  }
 };
 
 // Writes into `w`, which has room for kMostBytesPerByte bytes for every byte converted and
@@ -39,44 +67,11 @@ using ByteRun = char* (*)(const unsigned char* data, std::size_t size, std::size
 // The most bytes any path writes for one byte read (four units of three bytes each), and the
 // room past the end that the paths may overwrite with whole table entries.
 inline constexpr std::size_t kMostBytesPerByte = 12;
-inline constexpr std::size_t kSlack = 32;
-
-// ---- Reading UTF-8 ----
-
-struct Decoded {
-  char32_t cp;
-  std::size_t length;
-};
-[[gnu::always_inline]] inline Decoded decodeAt(const unsigned char* d, std::size_t q) {
-  const unsigned b0 = d[q];
-  if (b0 < 0x80) return {b0, 1};
-  if (b0 < 0xE0) return {((b0 & 0x1Fu) << 6) | (d[q + 1] & 0x3Fu), 2};
-  if (b0 < 0xF0)
-    return {((b0 & 0x0Fu) << 12) | ((d[q + 1] & 0x3Fu) << 6) | (d[q + 2] & 0x3Fu), 3};
-  return {((b0 & 0x07u) << 18) | ((d[q + 1] & 0x3Fu) << 12) | ((d[q + 2] & 0x3Fu) << 6) |
-              (d[q + 3] & 0x3Fu),
-          4};
-}
-constexpr int highOf(char32_t cp) { return 0xD800 + static_cast<int>((cp - 0x10000) >> 10); }
-constexpr int lowOf(char32_t cp) { return 0xDC00 + static_cast<int>((cp - 0x10000) & 0x3FF); }
-
-// The length of the longest start of `bytes` made of whole well-formed UTF-8 characters, with
-// `stableOnly` all stable under normalization (a Latin source's text that needs nothing done),
-// and whether what stops it is ill-formed or unstable (rather than a character cut by the end of
-// the bytes).
-struct Utf8Check {
-  std::size_t valid;
-  bool illFormed;
-};
-Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly);
-
-// The length of the well-formed character at `i` of `d` (n bytes), 0 if it is ill-formed, or the
-// bytes left if it is cut short by the end (a well-formed start); `cut` tells the last case.
-std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, bool& cut);
+inline constexpr std::size_t kSlack = 64;
 
 // ---- Cursors: the rules' view of a position, read from bytes ----
 
-// Words end at the text's start, a space, CR or LF: the same test as engine::Cursor.
+// Words end at the text's start, a space, CR or LF: the same test as Cursor.
 constexpr bool endsWord(int unit) {
   return unit == kNoUnit || unit == u' ' || unit == u'\r' || unit == u'\n';
 }
@@ -229,7 +224,7 @@ class NearCursor {
 // window's edges.
 [[gnu::always_inline]] inline bool asciiAround(const unsigned char* d, std::size_t size,
                                                std::size_t p) {
-  static_assert(engine::kLookBehind <= 4 && engine::kLookAhead <= 5);
+  static_assert(kLookBehind <= 4 && kLookAhead <= 5);
   if (p < 4 || p + 6 > size) return false;
   std::uint64_t a, b;
   std::memcpy(&a, d + p - 4, 8);
@@ -260,25 +255,6 @@ class RecordingCursor {
 
 // ---- Writing ----
 
-// Appends the UTF-8 of units a rule list wrote for one character: a surrogate pair as one
-// four-byte character, a lone surrogate as U+FFFD, as the UTF-8 encoder does.
-char* putUnitsSlowly(char* w, std::u16string_view units);
-[[gnu::always_inline]] inline char* putUnits(char* w, std::u16string_view units) {
-  char* const start = w;
-  for (const char16_t u : units) {
-    if (u < 0x80) {
-      *w++ = static_cast<char>(u);
-    } else if (u < 0x800) {
-      w[0] = static_cast<char>(0xC0 | (u >> 6));
-      w[1] = static_cast<char>(0x80 | (u & 0x3F));
-      w += 2;
-    } else {
-      return putUnitsSlowly(start, units);
-    }
-  }
-  return w;
-}
-
 // What one unit writes, as UTF-8, when it needs no context; `contextual` units go through the
 // rules. Sixteen bytes, copied whole.
 struct Entry {
@@ -290,7 +266,7 @@ static_assert(sizeof(Entry) == 16);
 
 inline Entry entryOf(std::u16string_view units) {
   Entry e;
-  char buffer[engine::kMostPerUnit * 3 + 4];
+  char buffer[kMostPerUnit * 3 + 4];
   const char* end = putUnits(buffer, units);
   e.length = static_cast<std::uint8_t>(end - buffer);
   std::memcpy(e.bytes, buffer, e.length);
@@ -317,4 +293,4 @@ template <bool kBytesOut, class Rules>
   }
 }
 
-}  // namespace hyconv::fast
+}  // namespace hyconv::engine

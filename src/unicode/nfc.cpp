@@ -1,4 +1,4 @@
-#include "engine/nfc.hpp"
+#include "unicode/nfc.hpp"
 
 #include <utf8proc.h>
 
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace hyconv::engine {
+namespace hyconv::unicode {
 namespace {
 
 constexpr bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
@@ -401,4 +401,4 @@ void NfcCutScan::readOn(std::u16string_view text) {
   read_ = end;
 }
 
-}  // namespace hyconv::engine
+}  // namespace hyconv::unicode

@@ -1,0 +1,181 @@
+#include "encoding/utf8_to_armscii8.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "encoding/armscii8.hpp"
+#include "unicode/utf8.hpp"
+#include "simd/kernels.hpp"
+
+namespace hyconv {
+namespace {
+
+// The leads of the two-byte characters the wide kernel reads, one row each: the Armenian block
+// (U+0500-U+05BF) and the Latin-1 signs (U+0080-U+00BF: no-break space, guillemets).
+constexpr unsigned char kRowLeads[4] = {0xD4, 0xD5, 0xD6, 0xC2};
+
+const simd::Utf8ArmSCII8Tables& wideTables() {
+  static const simd::Utf8ArmSCII8Tables tables = [] {
+    simd::Utf8ArmSCII8Tables t{};
+    unsigned char bytes[2];
+    for (int u = 0; u < 128; ++u) {
+      const int count = armscii8BytesOf(u, bytes);
+      t.ascii[u] = count == 1 ? bytes[0] : 0;
+    }
+    for (int row = 0; row < 4; ++row) {
+      const unsigned lead = kRowLeads[row];
+      t.leadRow[lead & 0x3F] = static_cast<std::uint8_t>(row << 6);
+      t.leadOk[lead & 0x3F] = 1;
+      for (unsigned last = 0; last < 64; ++last) {
+        const int cp = static_cast<int>(((lead & 0x1Fu) << 6) | last);
+        const int count = armscii8BytesOf(cp, bytes);
+        // A byte 0 would read as "not one byte"; only U+0000 writes it.
+        if (count == 1 && bytes[0] == 0) throw std::logic_error("hyconv: wide table");
+        t.two[row * 64 + last] = count == 1 ? bytes[0] : 0;
+      }
+    }
+    return t;
+  }();
+  return tables;
+}
+
+}  // namespace
+
+std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bool& illFormed) {
+  using unicode::decodeAt;
+  const simd::Utf8ArmSCII8Tables& t = wideTables();
+  const auto kernel = simd::kernels().utf8ToArmSCII8;
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  illFormed = false;
+  // The kernel reads blocks of characters that write one byte each. Where it stops, this loop
+  // takes over for at least a block; where it read nothing, for twice as long as the last time
+  // (up to 4 KiB), so that text the kernel does not read is not a kernel call a character.
+  std::size_t kernelFrom = kernel != nullptr ? 0 : n;
+  std::size_t backOff = 64;
+  bool stopped = false;
+  while (i < n && !stopped) {
+    const std::size_t stop = std::min(n, i + kBlock);
+    char* w = buffer_.get();
+    while (i < stop) {
+      if (i >= kernelFrom) {
+        // Room: a byte a byte read and 64 more.
+        HYCONV_ASSUME(buffer_.get() + kBufferSize - w >= static_cast<std::ptrdiff_t>(stop - i) + 64);
+        const simd::Step step = kernel(d + i, stop - i, w, t);
+        i += step.read;
+        w = step.w;
+        backOff = step.read > 0 ? 64 : std::min<std::size_t>(2 * backOff, 4096);
+        kernelFrom = i + backOff;
+        if (i >= stop) break;
+      }
+      if (d[i] < 0x80 && t.ascii[d[i]] != 0) {
+        *w++ = static_cast<char>(t.ascii[d[i++]]);
+        continue;
+      }
+      if (i + 1 < n && d[i] >= 0xC2 && d[i] < 0xE0 && (d[i + 1] & 0xC0) == 0x80 &&
+          t.leadOk[d[i] & 0x3F]) {
+        if (const auto one = t.two[t.leadRow[d[i] & 0x3F] + (d[i + 1] & 0x3F)]; one != 0) {
+          *w++ = static_cast<char>(one);
+          i += 2;
+          continue;
+        }
+      }
+      bool cut = false;
+      const std::size_t length = unicode::charLength(d, i, n, cut);
+      if (length == 0 || cut) {
+        illFormed = length == 0;
+        stopped = true;
+        break;
+      }
+      const char32_t cp = decodeAt(d, i).cp;
+      unsigned char two[2];
+      if (cp < 0x10000) {
+        const int count = armscii8BytesOf(static_cast<int>(cp), two);
+        for (int k = 0; k < count; ++k) *w++ = static_cast<char>(two[k]);
+        leftOut_ += count == 0;
+      } else {
+        // A surrogate pair: neither half has a code, and the character counts once.
+        const int high = armscii8BytesOf(unicode::highOf(cp), two);
+        for (int k = 0; k < high; ++k) *w++ = static_cast<char>(two[k]);
+        const int low = armscii8BytesOf(unicode::lowOf(cp), two);
+        for (int k = 0; k < low; ++k) *w++ = static_cast<char>(two[k]);
+        leftOut_ += high == 0;
+      }
+      i += length;
+    }
+    out.append(buffer_.get(), static_cast<std::size_t>(w - buffer_.get()));
+  }
+  return i;
+}
+
+engine::Outcome Utf8ToArmSCII8::feed(std::string_view bytes, std::string& out) {
+  if (!started_) {
+    const std::size_t take = std::min(unicode::kByteOrderMark.size() - carry_.size(), bytes.size());
+    carry_.append(bytes.substr(0, take));
+    bytes.remove_prefix(take);
+    if (carry_.size() < unicode::kByteOrderMark.size()) return engine::Outcome::Converted;
+    started_ = true;
+    if (carry_ == unicode::kByteOrderMark) {
+      offset_ += carry_.size();
+      carry_.clear();
+    }
+  }
+  bool illFormed = false;
+  if (!carry_.empty()) {
+    // The carried bytes, with enough of the new ones to end any character they start.
+    const std::size_t had = carry_.size();
+    const std::size_t take = std::min<std::size_t>(4, bytes.size());
+    carry_.append(bytes.substr(0, take));
+    const std::size_t read = convert(carry_, out, illFormed);
+    offset_ += read;
+    if (illFormed) {
+      pending_.assign(carry_, read);
+      pending_.append(bytes.substr(take));
+      carry_.clear();
+      return engine::Outcome::FallBack;
+    }
+    if (read < had) {  // still cut: every new byte went into the carry
+      carry_.erase(0, read);
+      return engine::Outcome::Converted;
+    }
+    bytes.remove_prefix(read - had);
+    carry_.clear();
+  }
+  const std::size_t read = convert(bytes, out, illFormed);
+  offset_ += read;
+  if (illFormed) {
+    pending_.assign(bytes.substr(read));
+    return engine::Outcome::FallBack;
+  }
+  carry_.assign(bytes.substr(read));
+  return engine::Outcome::Converted;
+}
+
+engine::Outcome Utf8ToArmSCII8::finish(std::string& out) {
+  started_ = true;  // a text shorter than a byte order mark holds none
+  if (carry_.empty()) return engine::Outcome::Converted;
+  bool illFormed = false;
+  const std::size_t read = convert(carry_, out, illFormed);
+  offset_ += read;
+  if (read == carry_.size()) {
+    carry_.clear();
+    return engine::Outcome::Converted;
+  }
+  pending_.assign(carry_, read);
+  carry_.clear();
+  return engine::Outcome::FallBack;
+}
+
+void Utf8ToArmSCII8::reset() {
+  carry_.clear();
+  pending_.clear();
+  offset_ = 0;
+  leftOut_ = 0;
+  started_ = false;
+}
+
+}  // namespace hyconv

@@ -1,0 +1,171 @@
+// UTF-8 in a Latin scheme -> Armenian, 64 bytes a block: what a unit writes where its rules read
+// no neighbour from tables, and what the others write from the memos (simd/memo.hpp).
+#include "simd/avx512/avx512.hpp"
+#include "simd/memo.hpp"
+
+#if HYCONV_SIMD_AVX512
+
+namespace hyconv::simd::avx512 {
+namespace {
+
+// What the memos hold for the characters of a block (`at`) marked in `lanes`, into `patch` and
+// `patchLength`; the lane of the first that neither holds, or 64. The lanes in `ascii` stand
+// between ASCII neighbours, and `keys` holds their trigrams' keys: the direct table first, the
+// memo of five bytes for the rest. Its own function, so that its loops keep what they need in
+// registers.
+[[gnu::noinline]] HYCONV_AVX512 int recallLanes(const unsigned char* d, std::size_t size,
+                                                     std::size_t p, std::uint64_t lanes,
+                                                     std::uint64_t ascii, const std::uint32_t* keys,
+                                                     const ReverseMemos& memos, std::uint32_t* patch,
+                                                     std::uint8_t* patchLength) {
+  const unsigned char* at = d + p;
+  // The memo of five bytes, else that of sixteen where they are in the text.
+  const auto recallWide = [&](int j, std::uint32_t& bytes, unsigned& count) {
+    // Exactly the five bytes: the block's loop promises p + 66 <= size, which a lane's five
+    // bytes keep to and eight would not.
+    static_assert(decltype(memos.context)::kKeyBits == 40, "keyed by five bytes");
+    std::uint64_t five = 0;
+    std::memcpy(&five, at + j - 2, 5);
+    if (memos.context.written(five, bytes, count)) return true;
+    const std::size_t q = p + static_cast<std::size_t>(j);
+    return q >= WideContextMemo::kBefore && q + WideContextMemo::kAfter <= size &&
+           memos.wide.written(d + q - WideContextMemo::kBefore, bytes, count);
+  };
+  // The others first: the first that neither memo holds ends the block, and the trigrams are
+  // looked up only before it.
+  int commit = 64;
+  for (std::uint64_t rest = lanes & ~ascii; rest != 0; rest &= rest - 1) {
+    const int j = __builtin_ctzll(rest);
+    std::uint32_t bytes;
+    unsigned count;
+    if (!recallWide(j, bytes, count)) {
+      commit = j;
+      break;
+    }
+    patch[j] = bytes;
+    patchLength[j] = static_cast<std::uint8_t>(count);
+  }
+  std::uint64_t left = lanes & ascii;
+  if (commit < 64) left &= (std::uint64_t{1} << commit) - 1;
+  for (; left != 0; left &= left - 1) {
+    const int j = __builtin_ctzll(left);
+    const std::uint16_t n = memos.trigrams.number(keys[j]);
+    std::uint32_t bytes;
+    unsigned count;
+    if (n > TrigramMemo::kReadsFartherNumber) {
+      const std::uint64_t word = memos.trigrams.output(n);
+      bytes = static_cast<std::uint32_t>(word);
+      count = static_cast<unsigned>(word >> 32 & 7);
+    } else {
+      // Its rules read farther, or it is new: the other memos, as for the others.
+      if (!recallWide(j, bytes, count)) return j;
+    }
+    patch[j] = bytes;
+    patchLength[j] = static_cast<std::uint8_t>(count);
+  }
+  return commit;
+}
+
+// Looks each lane of `index` (below 128) up in two 64-byte rows at `table`.
+HYCONV_AVX512 inline __m512i lookUp(__m512i index, const std::uint8_t* table) {
+  return _mm512_permutex2var_epi8(_mm512_load_si512(table), index, _mm512_load_si512(table + 64));
+}
+
+}  // namespace
+
+HYCONV_AVX512 Step reverseUtf8(const unsigned char* d, std::size_t size, std::size_t p,
+                                      std::size_t end, char* w, const ReverseTables& t,
+                                      const ReverseMemos& memos) {
+  const SpreadIndexes& x = kSpreadIndexes;
+  const __m512i spread = _mm512_load_si512(x.spread);
+  const __m512i repeat = _mm512_load_si512(x.repeat);
+  const __m512i position = _mm512_load_si512(x.position);
+  const __m512i seven = _mm512_set1_epi8(7);
+  alignas(64) std::uint32_t patch[64];
+  alignas(64) std::uint8_t patchLength[64];
+  alignas(64) std::uint32_t keys[64];
+  HYCONV_ASSUME(p >= 2 && p <= end && end <= size);
+  char* out = w;
+  const std::size_t start = p;
+  // Each block with the two bytes either side of it, holding no character of four bytes. A
+  // character beyond ASCII is written at its first byte, from the memo of the five bytes around
+  // it; its other bytes write nothing, and a block may start among them.
+  const __m512i four = _mm512_set1_epi8(static_cast<char>(0xF0));
+  while (p + 66 <= size && end - p >= 64) {
+    // Reads [p - 2, p + 66): each lane's neighbours two either side.
+    const __m512i v = _mm512_loadu_si512(d + p);
+    if (_mm512_cmpge_epu8_mask(v, four) |
+        _mm512_cmpge_epu8_mask(_mm512_loadu_si512(d + p + 2), four))
+      break;
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
+    __m512i o0 = lookUp(v, t.out[0]), o1 = lookUp(v, t.out[1]);
+    __m512i o2 = lookUp(v, t.out[2]), o3 = lookUp(v, t.out[3]);
+    __m512i lengthFlag = _mm512_mask_mov_epi8(
+        lookUp(v, t.length), high, _mm512_maskz_set1_epi8(lead, static_cast<char>(0x80)));
+    // Characters of two bytes up to U+027F from their own table: the lead's offset from 0xC2
+    // (three bits) and the last byte's six give the row.
+    if (const std::uint64_t two =
+            lead & _mm512_cmple_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC9)))) {
+      const __m512i offset = _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(0xC2)));
+      const __m512i row = _mm512_or_si512(
+          _mm512_and_si512(_mm512_slli_epi16(offset, 6), _mm512_set1_epi8(static_cast<char>(0xC0))),
+          _mm512_and_si512(_mm512_loadu_si512(d + p + 1), _mm512_set1_epi8(0x3F)));
+      const std::uint64_t rowHigh = _mm512_movepi8_mask(row);
+      const std::uint64_t upper = _mm512_test_epi8_mask(offset, _mm512_set1_epi8(4));
+      const auto lookUp512 = [&](const std::uint8_t* table) HYCONV_AVX512 {
+        return _mm512_mask_blend_epi8(upper, lookUp256(row, rowHigh, table),
+                                      lookUp256(row, rowHigh, table + 256));
+      };
+      o0 = _mm512_mask_mov_epi8(o0, two, lookUp512(t.twoOut[0]));
+      o1 = _mm512_mask_mov_epi8(o1, two, lookUp512(t.twoOut[1]));
+      o2 = _mm512_mask_mov_epi8(o2, two, lookUp512(t.twoOut[2]));
+      o3 = _mm512_mask_mov_epi8(o3, two, lookUp512(t.twoOut[3]));
+      lengthFlag = _mm512_mask_mov_epi8(lengthFlag, two, lookUp512(t.twoLength));
+    }
+    // The units whose neighbours count, from the memos; the block ends before the first that
+    // neither holds.
+    std::uint64_t context = _mm512_movepi8_mask(lengthFlag);
+    // Each lane's trigram key, seven bits a unit, where it and its neighbours are ASCII.
+    const std::uint64_t ascii = ~(high | _mm512_movepi8_mask(_mm512_loadu_si512(d + p - 1)) |
+                                  _mm512_movepi8_mask(_mm512_loadu_si512(d + p + 1)));
+    for (int c = 0; c < 4; ++c) {
+      if (((context & ascii) >> (16 * c) & 0xFFFF) == 0) continue;
+      const auto widen = [&](int k) HYCONV_AVX512 {
+        return _mm512_cvtepu8_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 16 * c + k)));
+      };
+      _mm512_store_si512(
+          keys + 16 * c,
+          _mm512_or_si512(widen(-1), _mm512_or_si512(_mm512_slli_epi32(widen(0), 7),
+                                                     _mm512_slli_epi32(widen(1), 14))));
+    }
+    const int commit =
+        recallLanes(d, size, p, context, ascii, keys, memos, patch, patchLength);
+    if (commit < 64) context &= (std::uint64_t{1} << commit) - 1;
+    const __m512i length =
+        _mm512_mask_loadu_epi8(_mm512_and_si512(lengthFlag, seven), context, patchLength);
+    for (int g = 0; 16 * g < commit; ++g) {
+      const __m512i step = _mm512_set1_epi8(static_cast<char>(16 * g));
+      const __m512i pick = _mm512_add_epi8(spread, step);
+      __m512i z =
+          _mm512_mask_blend_epi8(0xCCCCCCCCCCCCCCCCu, _mm512_permutex2var_epi8(o0, pick, o1),
+                                 _mm512_permutex2var_epi8(o2, pick, o3));
+      z = _mm512_mask_loadu_epi32(z, static_cast<__mmask16>(context >> (16 * g)), patch + 16 * g);
+      std::uint64_t keep = _mm512_cmpgt_epu8_mask(
+          _mm512_permutexvar_epi8(_mm512_add_epi8(repeat, step), length), position);
+      if (commit - 16 * g < 16) keep &= (std::uint64_t{1} << (4 * (commit - 16 * g))) - 1;
+      _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, z));
+      out += _mm_popcnt_u64(keep);
+    }
+    p += static_cast<std::size_t>(commit);
+    if (commit < 64) break;
+  }
+  // The last bytes of a character written in the block before belong to it.
+  while (p > start && p < size && (d[p] & 0xC0) == 0x80) ++p;
+  return {p - start, out};
+}
+
+}  // namespace hyconv::simd::avx512
+
+#endif

@@ -1,0 +1,141 @@
+// The kernels: loops over 32 or 64 units at a time that convert the plain stretches of a text,
+// and the table of them that the rest of the library calls through. The processor is detected
+// once; a tier (an instruction set) fills the table with its kernels. A kernel converts the
+// longest start of its input that it can and says how far it read; the caller's own loop takes
+// what it leaves, so a tier without some kernel leaves its slot empty and every caller works
+// with an empty table (the scalar tier, and WebAssembly).
+//
+// The tables a kernel reads are compiled by its callers from the rule lists; no mapping is
+// written here. This layer includes nothing from the layers above it.
+//
+// Buffer contracts: each kernel states how far past its input it reads and how far past the
+// output it writes; the callers assert the room they give (HYCONV_ASSUME).
+#pragma once
+
+#include <atomic>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// A buffer contract, checked in debug and sanitizer builds.
+#define HYCONV_ASSUME(condition) assert(condition)
+
+namespace hyconv::simd {
+
+// The instruction sets, best last.
+enum class Tier { Scalar, Avx512 };
+inline constexpr Tier kTiers[] = {Tier::Scalar, Tier::Avx512};
+std::string_view nameOf(Tier tier);
+// The tier of a name (as HYCONV_KERNELS spells it: "scalar", "avx512"); false for none.
+bool tierNamed(std::string_view name, Tier& tier);
+
+// Where a kernel stopped reading, and where its writing stopped.
+struct Step {
+  std::size_t read;
+  char* w;
+};
+
+// ArmSCII-8 -> UTF-8, indexed by the byte: the first byte of its UTF-8, the second (0 where it
+// has one byte), and 0xFF as the second where it writes neither one nor two bytes.
+struct alignas(64) ArmSCII8Utf8Tables {
+  std::uint8_t first[256];
+  std::uint8_t second[256];
+};
+
+// UTF-8 -> ArmSCII-8: for the characters of one or two bytes that write exactly one byte.
+struct alignas(64) Utf8ArmSCII8Tables {
+  std::uint8_t ascii[128];   // what an ASCII character writes where it is one byte, else 0
+  std::uint8_t leadRow[64];  // a two-byte lead (its low six bits): its row in `two`, times 64
+  std::uint8_t leadOk[64];   // nonzero for the leads that have a row
+  std::uint8_t two[256];     // row * 64 + the last byte's low six bits: one byte, or 0
+};
+
+// UTF-8 -> a romanisation, compiled from the scheme's tables and rule list (romanise/common.hpp).
+// A character of one or two bytes has an index: ASCII its byte, U+0530..U+05AF 0x80 + (cp -
+// 0x530). The other characters below U+10000 write themselves and are of class `copyClass`.
+struct alignas(64) RomanUtf8Tables {
+  static constexpr int kLetters = 8;    // context letters a scheme may have
+  static constexpr int kClassBits = 3;  // classes of neighbours
+  // By index: the bytes written where no context is needed; for a context letter, its number
+  // in out[0].
+  std::uint8_t out[4][256];
+  // How many bytes are written | the neighbour class << 3 | 0x80 for a context letter.
+  std::uint8_t lengthClass[256];
+  // A context letter's key: base[letter] + digit[place][letter << 3 | class] over the four
+  // places (before2, before1, after1, after2); what it writes there, by key.
+  std::uint8_t base[64];
+  std::uint8_t digit[4][64];
+  std::uint8_t contextOut[4][256];
+  std::uint8_t contextLength[256];
+  std::uint8_t copyClass;
+  int longest;  // the most bytes any character writes
+};
+
+// A reverse transliteration: what each ASCII unit writes where the rules read no neighbour, and
+// the same for the characters of two bytes from U+0080 to U+027F (by cp - 0x80). A length of
+// 0x80 marks a unit whose neighbours count: its output comes from the memos.
+struct alignas(64) ReverseTables {
+  std::uint8_t out[4][128];
+  std::uint8_t length[128];
+  std::uint8_t twoOut[4][512];
+  std::uint8_t twoLength[512];
+};
+
+struct ReverseMemos;  // simd/memo.hpp
+
+struct Kernels {
+  Tier tier = Tier::Scalar;
+
+  // Converts 64-byte blocks from `p` while each byte of a block writes one or two bytes. Reads
+  // only [p, p + n); writes at `w`, which has room for two bytes a byte read and 64 more.
+  Step (*armscii8ToUtf8)(const unsigned char* p, std::size_t n, char* w,
+                         const ArmSCII8Utf8Tables& t) = nullptr;
+
+  // Converts 64-byte blocks from `p` (the start of a character) while a block holds only
+  // characters of one or two bytes, well formed, that write exactly one byte (a lead cut by the
+  // end of the block waits for the next). Reads only [p, p + n); writes at `w`, which has room
+  // for a byte a byte read and 64 more. It reads whole characters only.
+  Step (*utf8ToArmSCII8)(const unsigned char* p, std::size_t n, char* w,
+                         const Utf8ArmSCII8Tables& t) = nullptr;
+
+  // The length of the longest start of `p` made of 64-byte blocks of ASCII and well-formed
+  // two-byte characters whose lead is at most `lastLead`, cut to whole characters. Reads only
+  // [p, p + n).
+  std::size_t (*validateUtf8)(const unsigned char* p, std::size_t n,
+                              unsigned char lastLead) = nullptr;
+
+  // UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below
+  // U+0800. Reads only [p, p + n); writes at `w`, which has room for two bytes a unit read and
+  // 64 more; `read` counts units.
+  Step (*utf16ToUtf8)(const char16_t* p, std::size_t n, char* w) = nullptr;
+
+  // UTF-8 -> a romanisation: converts 64-byte blocks from `p` (the start of a character) while
+  // a block holds no character of four bytes and at least 64 bytes of the `convert` are left;
+  // the two units before `p` are of classes `before1` and `before2`. A block converts all but
+  // its last two characters, which the rules of the others look at. Reads [p, p + 66), so needs
+  // n >= 66; writes at `w`, which has room for twelve bytes a byte converted and 64 more.
+  Step (*romaniseUtf8)(const unsigned char* p, std::size_t n, std::size_t convert, char* w,
+                       const RomanUtf8Tables& t, unsigned before1, unsigned before2) = nullptr;
+
+  // A reverse transliteration: converts 64-byte blocks from `p` (at least 2, the start of a
+  // character) of the `size` bytes at `d`, while a block and two bytes either side hold no
+  // character of four bytes, at least 64 bytes of the text up to `end` are left, and the memos
+  // hold what every unit whose neighbours count writes; stops at the first that they do not
+  // hold. Reads [p - 2, p + 66) and the memos' windows inside [0, size); writes at `w`, which
+  // has room for four bytes a byte converted and 64 more; `read` counts the bytes converted.
+  Step (*reverseUtf8)(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
+                      char* w, const ReverseTables& t, const ReverseMemos& memos) = nullptr;
+};
+
+// The table in use: chosen once from the processor and HYCONV_KERNELS (auto, or a tier's name:
+// a tier the processor lacks, or an unknown name, gives the best it has).
+const Kernels& kernels();
+// Whether the processor has a tier's instructions (and this build its kernels).
+bool available(Tier tier);
+// The best tier available.
+Tier best();
+// Uses `tier` from now on, where available (tests compare the tiers); returns whether it was.
+bool use(Tier tier);
+
+}  // namespace hyconv::simd

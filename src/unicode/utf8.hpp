@@ -1,0 +1,128 @@
+// The one UTF-8 core: reading a character (decodeAt, charLength), checking a text (checkUtf8, with
+// the kernels where the processor has them), decoding into UTF-16 units (characters beyond the
+// BMP become surrogate pairs, Utf8Decoder) and encoding back (putUnits, Utf8Encoder). Every path
+// of the library reads and writes UTF-8 through these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "unicode/units.hpp"
+
+namespace hyconv::unicode {
+
+// A byte order mark, skipped where it opens a text.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Decodes UTF-8 that may arrive in pieces; a sequence may be cut anywhere. A byte order mark at
+// the very start is skipped. By default throws hyconv::InvalidUtf8 with the offset of the first
+// byte of the first ill-formed sequence; with `replace`, writes U+FFFD for each maximal
+// ill-formed subpart instead (as WHATWG decoders do) and counts them.
+class Utf8Decoder {
+ public:
+  Utf8Decoder() = default;
+  explicit Utf8Decoder(bool replace) : replace_(replace) {}
+
+  void decode(std::string_view bytes, UnitBuffer& out);
+  // Ends the text; throws if it ended inside a sequence. The decoder is then ready for a new text.
+  void finish(UnitBuffer& out);
+  // Goes on with a text whose first `offset` bytes were read elsewhere: no byte order mark can
+  // follow, and offsets count from there.
+  void resumeAt(std::size_t offset) {
+    reset();
+    offset_ = offset;
+    started_ = true;
+  }
+  // Forgets the text being decoded; the count stays.
+  void reset() { *this = Utf8Decoder(replace_, replaced_); }
+  std::size_t replaced() const { return replaced_; }
+  // Bytes held back: a cut sequence, or the first bytes of the text until it is known whether
+  // they are a byte order mark.
+  std::size_t held() const { return pendingCount_ + head_.size(); }
+
+ private:
+  Utf8Decoder(bool replace, std::size_t replaced) : replace_(replace), replaced_(replaced) {}
+
+  bool replace_ = false;
+  std::size_t replaced_ = 0;
+  std::size_t offset_ = 0;  // bytes taken so far, pending ones included
+  unsigned char pending_[4] = {};
+  std::size_t pendingCount_ = 0;
+  std::string head_;      // the text's first bytes, until it is known whether they are a BOM
+  bool started_ = false;  // past the place where a byte order mark may stand
+
+  void decodeBody(std::string_view bytes, UnitBuffer& out);
+};
+
+// Appends the UTF-8 form of UTF-16 units. A surrogate pair becomes one four-byte character; the
+// converters never write a lone surrogate, and one would become U+FFFD.
+class Utf8Encoder {
+ public:
+  void encode(std::u16string_view units, std::string& out);
+  void finish(std::string& out);
+
+ private:
+  char16_t high_ = 0;  // a high surrogate waiting for its partner
+};
+
+// ---- One character ----
+
+struct Decoded {
+  char32_t cp;
+  std::size_t length;
+};
+[[gnu::always_inline]] inline Decoded decodeAt(const unsigned char* d, std::size_t q) {
+  const unsigned b0 = d[q];
+  if (b0 < 0x80) return {b0, 1};
+  if (b0 < 0xE0) return {((b0 & 0x1Fu) << 6) | (d[q + 1] & 0x3Fu), 2};
+  if (b0 < 0xF0)
+    return {((b0 & 0x0Fu) << 12) | ((d[q + 1] & 0x3Fu) << 6) | (d[q + 2] & 0x3Fu), 3};
+  return {((b0 & 0x07u) << 18) | ((d[q + 1] & 0x3Fu) << 12) | ((d[q + 2] & 0x3Fu) << 6) |
+              (d[q + 3] & 0x3Fu),
+          4};
+}
+constexpr int highOf(char32_t cp) { return 0xD800 + static_cast<int>((cp - 0x10000) >> 10); }
+constexpr int lowOf(char32_t cp) { return 0xDC00 + static_cast<int>((cp - 0x10000) & 0x3FF); }
+
+// The length of the longest start of `bytes` made of whole well-formed UTF-8 characters, with
+// `stableOnly` all stable under normalization (a Latin source's text that needs nothing done),
+// and whether what stops it is ill-formed or unstable (rather than a character cut by the end of
+// the bytes).
+struct Utf8Check {
+  std::size_t valid;
+  bool illFormed;
+};
+Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly);
+
+// The length of the well-formed character at `i` of `d` (n bytes), 0 if it is ill-formed, or the
+// bytes left if it is cut short by the end (a well-formed start); `cut` tells the last case.
+std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, bool& cut);
+
+// The length of the maximal ill-formed subpart at `i` (at least 1): what a decoder replaces with
+// one U+FFFD.
+std::size_t illFormedLength(const unsigned char* d, std::size_t i, std::size_t n);
+
+// ---- Writing ----
+
+// Appends the UTF-8 of units a rule list wrote for one character: a surrogate pair as one
+// four-byte character, a lone surrogate as U+FFFD, as the UTF-8 encoder does.
+char* putUnitsSlowly(char* w, std::u16string_view units);
+[[gnu::always_inline]] inline char* putUnits(char* w, std::u16string_view units) {
+  char* const start = w;
+  for (const char16_t u : units) {
+    if (u < 0x80) {
+      *w++ = static_cast<char>(u);
+    } else if (u < 0x800) {
+      w[0] = static_cast<char>(0xC0 | (u >> 6));
+      w[1] = static_cast<char>(0x80 | (u & 0x3F));
+      w += 2;
+    } else {
+      return putUnitsSlowly(start, units);
+    }
+  }
+  return w;
+}
+
+}  // namespace hyconv::unicode
