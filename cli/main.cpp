@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -36,7 +37,24 @@ constexpr std::size_t kChunk = 1 << 16;
 struct Failure {
   int status;
   std::string message;
+  bool pointToHelp = true;  // a usage error says where to look, unless --help cannot tell
 };
+
+// HYCONV_KERNELS asks for a tier of kernels: the command runs on it or not at all, so that a
+// timing or a check never measures another tier unawares.
+void checkKernelsAsked() {
+  const char* asked = std::getenv("HYCONV_KERNELS");
+  if (asked == nullptr || std::string_view(asked).empty() || std::string_view(asked) == "auto")
+    return;
+  if (hyconv::hasKernelTier(asked)) return;
+  std::string tiers = "auto";
+  for (const std::string_view tier : {"scalar", "avx512"})
+    if (hyconv::hasKernelTier(tier)) tiers += ", " + std::string(tier);
+  throw Failure{kUsage,
+                "HYCONV_KERNELS=" + std::string(asked) + ": no such kernels on this processor " +
+                    "(it has: " + tiers + ")",
+                false};
+}
 
 std::string cannot(const char* what, const std::string& name, int error) {
   return std::string("cannot ") + what + " " + name + ": " + std::strerror(error);
@@ -513,7 +531,9 @@ int run(int argc, char** argv, bool stdinClosed) {
                "replace each ill-formed UTF-8 sequence with U+FFFD and go on");
   app.add_option("files", files, "input files; none or \"-\" reads standard input");
   app.add_flag("--list", list, "list the available conversions in dispatch order");
-  app.set_version_flag("--version", "hyconv " + std::string(hyconv::kVersion));
+  checkKernelsAsked();
+  app.set_version_flag("--version", "hyconv " + std::string(hyconv::kVersion) +
+                                        "\nkernels: " + std::string(hyconv::kernelTier()));
   app.footer("Schemes:\n" + schemeList() +
              "Aliases: hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8");
 
@@ -586,7 +606,8 @@ int main(int argc, char** argv) {
     // One line, whatever the message held; a usage error says where to look.
     std::string line = f.message;
     std::replace(line.begin(), line.end(), '\n', ' ');
-    std::cerr << "hyconv: " << line << (f.status == kUsage ? " (try --help)" : "") << '\n';
+    std::cerr << "hyconv: " << line << (f.status == kUsage && f.pointToHelp ? " (try --help)" : "")
+              << '\n';
     return f.status;
   } catch (const std::exception& e) {
     std::cerr << "hyconv: " << e.what() << '\n';

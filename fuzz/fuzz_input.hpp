@@ -5,7 +5,7 @@
 //
 //   byte 0     the pair, an index into hyconv::pairs() (modulo their number)
 //   byte 1     bits 0-2: the way of feeding (Way); bits 3-4: the form of the text (Form);
-//              bit 5: the portable loops instead of the wide kernels
+//              bit 5: the scalar tier of kernels instead of the run's
 //   byte 2     the seed of the piece sizes
 //   the rest   the text (unitsOf): bytes below 0x80 are ASCII, controls among them; 0x80-0xD6
 //              are U+0531-U+0587, the Armenian letters, signs and the ligature; 0xD7-0xFE name
@@ -25,7 +25,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "fast/wide.hpp"
+#include "simd/kernels.hpp"
 #include "hyconv/hyconv.hpp"
 #include "spelt_utf8.hpp"
 
@@ -149,12 +149,12 @@ inline Utf8Read readUtf8(std::string_view bytes) {
   return r;
 }
 
-// The kernels for one input: the portable loops when it asks for them. Where the processor
-// lacks the wide kernels, or HYCONV_WIDE_KERNELS=0 turned them off for the run, they stay off.
-// Converters read the choice when they are made, so it is made before any of them.
+// The kernels for one input: the scalar tier when it asks for it, else the tier of the run (the
+// best the processor has, or the one HYCONV_KERNELS names). Converters read the choice when they
+// are made, so it is made before any of them.
 inline void chooseKernels(bool portable) {
-  static const bool available = hyconv::fast::wideKernels();
-  hyconv::fast::setWideKernels(available && !portable);
+  static const hyconv::simd::Tier ofTheRun = hyconv::simd::kernels().tier;
+  hyconv::simd::use(portable ? hyconv::simd::Tier::Scalar : ofTheRun);
 }
 
 // Piece sizes taken from a seed: mostly small, some empty, some larger than the text (with

@@ -309,6 +309,36 @@ TEST_F(Cli, ListHelpVersion) {
   EXPECT_NE(run({"--version"}).out.find("2.0"), std::string::npos);
 }
 
+// HYCONV_KERNELS forces a tier: --version names the tier in use, and a tier the processor lacks
+// (or no tier at all) is refused rather than quietly replaced.
+TEST_F(Cli, KernelsAsked) {
+  struct Row {
+    std::string asked;
+    int status;
+    std::string says;
+  };
+  const std::string best(hyconv::kernelTier());
+  std::vector<Row> rows = {{"", 0, "kernels: " + best},
+                           {"auto", 0, "kernels: " + best},
+                           {"scalar", 0, "kernels: scalar"},
+                           {"sse9", 2, "HYCONV_KERNELS=sse9: no such kernels on this processor"}};
+  rows.push_back(hyconv::hasKernelTier("avx512")
+                     ? Row{"avx512", 0, "kernels: avx512"}
+                     : Row{"avx512", 2, "HYCONV_KERNELS=avx512: no such kernels"});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.asked);
+    const Result version = shell("HYCONV_KERNELS=" + row.asked + " \"$HYCONV\" --version");
+    EXPECT_EQ(version.status, row.status);
+    EXPECT_NE((version.out + version.err).find(row.says), std::string::npos)
+        << version.out << version.err;
+    // A conversion runs on the tier asked for, or not at all.
+    const Result converted =
+        shell("HYCONV_KERNELS=" + row.asked + " \"$HYCONV\" -f unicode -t iso9985", "Երևան");
+    EXPECT_EQ(converted.status, row.status);
+    EXPECT_EQ(converted.out, row.status == 0 ? "Erewan" : "");
+  }
+}
+
 // An OUT that exists and is not a regular file is written, never replaced.
 TEST_F(Cli, DeviceOrFifoAsOutput) {
   const std::string text = converted(Scheme::Unicode, Scheme::ISO9985, "Երևան");

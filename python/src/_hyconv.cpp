@@ -392,6 +392,13 @@ PYBIND11_MODULE(_hyconv, m) {
   m.attr("__version__") = std::string(hyconv::kVersion);
 
   m.def(
+      "kernels", [] { return std::string(hyconv::kernelTier()); },
+      "The kernels in use: \"avx512\" or \"scalar\" (HYCONV_KERNELS asks for one).");
+  m.def(
+      "has_kernels", [](const std::string& tier) { return hyconv::hasKernelTier(tier); },
+      py::arg("tier"), "Whether this processor has a tier of kernels.");
+
+  m.def(
       "schemes",
       [] {
         py::list list;

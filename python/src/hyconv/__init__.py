@@ -23,6 +23,8 @@ from ._hyconv import (
     convert,
     convert_bytes,
     describe,
+    has_kernels,
+    kernels,
     pairs,
     schemes,
 )
@@ -36,11 +38,13 @@ __all__ = [
     "convert",
     "convert_bytes",
     "describe",
+    "has_kernels",
+    "kernels",
     "pairs",
     "schemes",
 ]
 
-for _name in ("ByteConverter", "Converter", "convert", "convert_bytes", "describe", "pairs",
-              "schemes"):
+for _name in ("ByteConverter", "Converter", "convert", "convert_bytes", "describe", "has_kernels",
+              "kernels", "pairs", "schemes"):
     globals()[_name].__module__ = __name__
 del _name

@@ -27,10 +27,21 @@ ALIASES = "hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8"
 
 
 class Failure(Exception):
-    def __init__(self, status: int, message: str):
+    def __init__(self, status: int, message: str, point_to_help: bool = True):
         super().__init__(message)
         self.status = status
         self.message = message
+        self.point_to_help = point_to_help
+
+
+def check_kernels_asked() -> None:
+    """HYCONV_KERNELS asks for a tier of kernels: run on it or not at all."""
+    asked = os.environ.get("HYCONV_KERNELS")
+    if not asked or asked == "auto" or hyconv.has_kernels(asked):
+        return
+    tiers = ", ".join(["auto"] + [t for t in ("scalar", "avx512") if hyconv.has_kernels(t)])
+    raise Failure(USAGE, f"HYCONV_KERNELS={asked}: no such kernels on this processor "
+                         f"(it has: {tiers})", point_to_help=False)
 
 
 def describe(error: OSError) -> str:
@@ -607,11 +618,12 @@ def run(argv: Optional[List[str]]) -> int:
     stdin_closed = occupy_closed_standard_fds()
     parser = make_parser()
     args = parser.parse_args(argv)
+    check_kernels_asked()
     if args.help:
         print_and_close_standard_output(parser.format_help())
         return 0
     if args.version:
-        print_and_close_standard_output(f"hyconv {hyconv.__version__}\n")
+        print_and_close_standard_output(f"hyconv {hyconv.__version__}\nkernels: {hyconv.kernels()}\n")
         return 0
     if args.list:
         print_and_close_standard_output(pair_list())
@@ -656,7 +668,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     except Failure as failure:
         # One line, whatever the message held; a usage error says where to look.
         line = failure.message.replace("\n", " ")
-        say(line + (" (try --help)" if failure.status == USAGE else ""))
+        say(line + (" (try --help)" if failure.status == USAGE and failure.point_to_help else ""))
         return failure.status
     except KeyboardInterrupt:
         # Before our handler is in place (or after it is gone): end as the signal would.
