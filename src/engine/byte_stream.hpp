@@ -58,7 +58,7 @@ class ByteStream {
   // after a character of four, with room to spare.
   static constexpr std::size_t kUtf8Margin = 32;
   // Input converted at once: its output goes through a buffer that stays in cache.
-  static constexpr std::size_t kBlock = std::size_t{1} << 14;
+  static constexpr std::size_t kBlock = std::size_t{1} << 12;
   static constexpr std::size_t kBufferSize = kBlock * kMostBytesPerByte + kSlack;
   // The most bytes normalized at once: stretches closer than this to each other go together.
   static constexpr std::size_t kMostNormalized = 4096;

@@ -31,13 +31,14 @@ void* allocateZeroed(std::size_t bytes);
 void release(void* p);
 
 // By the three ASCII units of a trigram: a table of 2^21 numbers (seven bits a unit), naming what
-// the middle unit wrote in a list of the distinct outputs. Numbers are 16 bits: 4 MiB of address
-// space, of which a text touches the pages its trigrams name.
+// the middle unit wrote in a list of the distinct outputs (a scheme writes a hundred or so; past
+// 254, a trigram is left to the other memos). Numbers are a byte: 2 MiB of address space, of
+// which a text touches the pages its trigrams name.
 class TrigramMemo {
  public:
   static constexpr std::uint16_t kUnknown = 0, kReadsFartherNumber = 1;
   static constexpr std::size_t kKeys = std::size_t{1} << 21;
-  static constexpr std::size_t kOutputs = 4096;
+  static constexpr std::size_t kOutputs = 256;
 
   TrigramMemo();
   ~TrigramMemo();
@@ -65,7 +66,7 @@ class TrigramMemo {
   std::uint64_t keep(std::uint32_t key, std::uint64_t word);
 
  private:
-  std::uint16_t* numbers_;
+  std::uint8_t* numbers_;
   std::uint64_t* outputs_;  // each with kValid
   std::size_t outputCount_ = 2;
   std::mutex outputsLock_;  // taken only where a trigram is seen for the first time
@@ -153,7 +154,7 @@ class ContextMemo {
 class WideContextMemo {
  public:
   static constexpr int kBefore = 6, kAfter = 10;
-  static constexpr int kSlotBits = 12;
+  static constexpr int kSlotBits = 11;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 
   WideContextMemo()
