@@ -9,8 +9,7 @@
 # Rows that miss their goal end in "MISSED".
 #
 #   bench/hostile.sh [auto|avx512|scalar]
-# The argument picks the kernels (default auto); scalar sets HYCONV_KERNELS=scalar and
-# HYCONV_WIDE_KERNELS=0, to time the portable loops. Environment: HYCONV_HOSTILE_MB (size of each
+# The argument picks the kernels (default auto): HYCONV_KERNELS for the benchmark and the command. Environment: HYCONV_HOSTILE_MB (size of each
 # text, default 12), HYCONV_MIN_TIME (seconds per benchmark repetition, default 0.3),
 # HYCONV_RUNS (runs of (c), default 3), HYCONV_FILTER (a benchmark filter, default all).
 # (a) and (b) come from build/bench/hyconv_bench_hostile: median of 3 repetitions, CPU time,
@@ -26,8 +25,7 @@ FILTER=${HYCONV_FILTER:-.}
 KERNELS=${1:-auto}
 export HYCONV_KERNELS=$KERNELS
 case $KERNELS in
-  scalar) export HYCONV_WIDE_KERNELS=0 ;;
-  auto | avx512) unset HYCONV_WIDE_KERNELS ;;
+  auto | avx512 | scalar) ;;
   *) echo "usage: bench/hostile.sh [auto|avx512|scalar]" >&2; exit 2 ;;
 esac
 [ -x "$BENCH" ] || { echo "build first: $BENCH not found" >&2; exit 1; }
@@ -35,7 +33,7 @@ esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "kernels: HYCONV_KERNELS=$HYCONV_KERNELS HYCONV_WIDE_KERNELS=${HYCONV_WIDE_KERNELS-unset};" \
+echo "kernels: HYCONV_KERNELS=$HYCONV_KERNELS;" \
   "texts of ${HYCONV_HOSTILE_MB:-12} MB; min time ${MIN_TIME}s, median of 3"
 "$BENCH" --benchmark_filter="$FILTER" --benchmark_min_time="$MIN_TIME" \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \

@@ -1,4 +1,4 @@
-# hyconv_threads_rss: the C program of bench/threads_rss.c, built once for bench/ or tests/.
+# hyconv_threads_rss: the C program of bench/threads_rss.c, built for bench/.
 enable_language(C)
 find_package(Threads REQUIRED)
 add_executable(hyconv_threads_rss ${PROJECT_SOURCE_DIR}/bench/threads_rss.c)
