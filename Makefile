@@ -13,7 +13,7 @@ PACKAGES += python3-venv python3-dev python3-wheel python3-pybind11 pybind11-dev
 PYTHON := /usr/bin/python3
 PYTHON_VENV := build/python-venv
 
-.PHONY: all deps build test test-asan python-module test-python run fuzz fuzz-build fuzz-smoke bench \
+.PHONY: all deps build test test-asan test-tsan python-module test-python run fuzz fuzz-build fuzz-smoke bench \
         bench-python clean web web-deps test-web
 
 all: build
@@ -35,6 +35,7 @@ build: deps
 test: build
 	ctest --preset default -j$(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) --no-print-directory test-python
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
@@ -45,6 +46,14 @@ test-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)
+
+# The test of many threads sharing the reverses' memos, built with ThreadSanitizer. The address
+# space is not randomized for it: this TSan cannot map its shadow beside the kernel's widest
+# randomization.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j$(JOBS)
+	setarch $$(uname -m) -R ctest --test-dir build-tsan -R '^Threads\.' --output-on-failure
 
 # The Python module, installed offline into a virtual environment that sees Debian's packages
 # (pytest, wheel, pybind11), and tested against the command just built.
@@ -70,7 +79,7 @@ run: build
 # ---- Fuzzing: libFuzzer targets built with clang 14, address and undefined-behaviour sanitizers ----
 # hyconv_fuzz_pair tries one pair and one way of feeding an input (a thousand a second and more);
 # hyconv_fuzz_all runs every pair and every way on each input (a few a second). Both check
-# against the whole-text conversion of UTF-16 units, with the wide kernels or the portable loops
+# against the whole-text conversion of UTF-16 units, under the kernels of the run or the scalar tier
 # as the input chooses. Seeds: the test tables' texts (fuzz/make_seeds.py), fuzz/seeds, and the
 # 64 KiB texts of fuzz/large, which run once each; the fuzzing itself keeps to short inputs.
 FUZZ_SECONDS ?= 600

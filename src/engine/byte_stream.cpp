@@ -15,8 +15,9 @@ Outcome ByteStream::feed(std::string_view bytes, std::string& out) {
 Outcome ByteStream::finish(std::string& out) { return advance(true, out); }
 
 void ByteStream::reset() {
-  window_.clear();
-  if (window_.capacity() > (std::size_t{1} << 20)) std::string().swap(window_);
+  // A converter between texts holds no storage: many may be open at once, each idle.
+  std::string().swap(window_);
+  buffer_.reset();
   next_ = checked_ = cutAt_ = offset_ = grown_ = replaced_ = 0;
   started_ = false;
   scratch_.units.reset();
