@@ -55,6 +55,13 @@ struct Result {
   bool operator==(const Result&) const = default;
 };
 
+// Where two results part, for a failure's message.
+void PrintTo(const Result& r, std::ostream* os) {
+  *os << r.bytes.size() << " bytes, " << r.leftOut << " left out";
+  if (r.errorAt != SIZE_MAX) *os << ", error at " << r.errorAt;
+  if (r.bytes.size() <= 200) *os << ": \"" << r.bytes << "\"";
+}
+
 Result reference(const Pair& pair, std::string_view bytes) {
   Result r;
   std::u16string units;
@@ -186,6 +193,38 @@ TEST(FastPath, LongTextsAndAHandOverInTheMiddle) {
     ASSERT_EQ(streamed(pair, input, rng, 0), expected);
     ASSERT_EQ(streamed(pair, input, rng, 70000), expected);
   }
+}
+
+// Text the memos cannot help: letters with diacritics and other scripts in random order, among
+// the schemes' own letters and marks, decomposed here and there. The reverses stop learning where
+// most neighbourhoods are new and read such stretches over units, then learn again; every pair
+// gives what the walk over units gives, whole and in pieces, under every tier.
+TEST(FastPath, TextTheMemosCannotHelp) {
+  std::mt19937 rng(4096);
+  const std::vector<std::string> own = {"ch", "Ch", "ts'", "e", "o", "ow", "a'", "r'", "ṙ", "ē",
+                                        "ǰ", "J\u030C", "' ", " ", "\n", ".", "Z\u030C", "e\u0301"};
+  const auto randomCharacter = [&]() -> std::u16string {
+    const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+    if (kind < 5) return std::u16string(1, static_cast<char16_t>(
+                                               std::uniform_int_distribution<int>(0xC0, 0x24F)(rng)));
+    if (kind < 6) return std::u16string(1, static_cast<char16_t>(
+                                               std::uniform_int_distribution<int>(0x400, 0x4FF)(rng)));
+    if (kind < 7) return std::u16string(1, static_cast<char16_t>(
+                                               std::uniform_int_distribution<int>(0x4E00, 0x4FFF)(rng)));
+    return test::u16(own[std::uniform_int_distribution<std::size_t>(0, own.size() - 1)(rng)]);
+  };
+  std::u16string units;
+  while (units.size() < 150000) units += randomCharacter();
+  const std::string input = test::u8(units);
+  test::underEveryTier([&](simd::Tier) {
+    for (const Pair& pair : pairs()) {
+      if (pair.from == Scheme::Unicode || isByteScheme(pair.from)) continue;
+      SCOPED_TRACE(std::string(pair.procedure));
+      const Result expected = reference(pair, input);
+      ASSERT_EQ(streamed(pair, input, rng, 0), expected);
+      ASSERT_EQ(streamed(pair, input, rng, 3000), expected);
+    }
+  });
 }
 
 // One stray sequence anywhere in a long text of what the wide kernels read (cutting a character

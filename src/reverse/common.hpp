@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -185,6 +186,15 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       if (alone(static_cast<int>(u), units) && units.leftOut() == 0) bytesOf(units.view(), t[u]);
     return t;
   }();
+  // The units of one and two bytes that, alone, write nothing and are left out (letters the
+  // target cannot hold).
+  static const std::bitset<kTableSize> leftOutAlone = [&] {
+    std::bitset<kTableSize> t;
+    engine::UnitBuffer units;
+    for (std::size_t u = 0; u < kTableSize; ++u)
+      t[u] = alone(static_cast<int>(u), units) && units.leftOut() == 1 && units.view().empty();
+    return t;
+  }();
   // The kernel's tables: the units up to U+027F whose rules read no neighbour, four bytes at
   // most.
   static const simd::ReverseTables kernelTables = [] {
@@ -260,10 +270,69 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   // so that text the memos do not know is not a kernel call a character.
   std::size_t kernelFrom = kernel != nullptr ? begin : end;
   std::size_t backOff = 64;
+  // While the memos rest: up to 4 KiB at a time decoded into units with the units around them
+  // that the rules may read (the window holds them: kLookBehind characters of history, and
+  // kUtf8Margin bytes ahead), each position written from the tables where its rules read no
+  // neighbour, else by its rule list over the units, as the walk over units runs it.
+  std::u16string view;
+  const auto restStretch = [&](std::size_t p, std::size_t stop) {
+    std::size_t from = p;
+    for (std::size_t k = 0; k < engine::kLookBehind && from > 0; ++k) {
+      do --from;
+      while (from > 0 && (d[from] & 0xC0) == 0x80);
+    }
+    std::size_t to = std::min(size, stop + 32);
+    while (to < size && (d[to] & 0xC0) == 0x80) ++to;
+    view.clear();
+    std::size_t first = 0, last = 0;  // the units of [p, stop)
+    for (std::size_t q = from; q < to;) {
+      if (q == p) first = view.size();
+      if (q == stop) last = view.size();
+      const unicode::Decoded c = unicode::decodeAt(d, q);
+      if (c.cp < 0x10000) {
+        view.push_back(static_cast<char16_t>(c.cp));
+      } else {
+        view.push_back(static_cast<char16_t>(unicode::highOf(c.cp)));
+        view.push_back(static_cast<char16_t>(unicode::lowOf(c.cp)));
+      }
+      q += c.length;
+    }
+    if (stop == to) last = view.size();
+    const engine::Input in(view);
+    for (std::size_t i = first; i < last; ++i) {
+      const char16_t unit = view[i];
+      if (unit < kTableSize) {
+        if (!table[unit].contextual) {
+          w = engine::put(w, table[unit]);
+          continue;
+        }
+        if (leftOutAlone[unit]) {
+          s.units.noteLeftOut();
+          continue;
+        }
+      }
+      // The halves of a surrogate pair write together, so that the pair is encoded whole.
+      const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < last;
+      w = engine::throughRules<Target::kIsArmSCII8>(
+          [&](engine::UnitBuffer& out) {
+            rules(engine::Cursor(in, static_cast<std::ptrdiff_t>(i)), out);
+            if (pair) rules(engine::Cursor(in, static_cast<std::ptrdiff_t>(i + 1)), out);
+          },
+          w, s);
+      i += pair;
+    }
+  };
   const std::size_t converted = s.converted;
   std::size_t p = begin;
   while (p < end) {
     s.converted = converted + (p - begin);
+    if (!s.learning()) {
+      std::size_t stop = std::min(end, p + 4096);
+      while (stop < end && (d[stop] & 0xC0) == 0x80) ++stop;
+      restStretch(p, stop);
+      p = stop;
+      continue;
+    }
     if (p >= 2) {
       if (p >= kernelFrom) {
         // Room: four bytes a byte converted and 64 more (kMostBytesPerByte and kSlack).
@@ -291,6 +360,11 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       const std::size_t unit = n == 1 ? b0 : ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
       if (!table[unit].contextual) {
         w = engine::put(w, table[unit]);
+        p += n;
+        continue;
+      }
+      if (leftOutAlone[unit]) {
+        s.units.noteLeftOut();
         p += n;
         continue;
       }

@@ -99,8 +99,8 @@ struct Kernels {
   Step (*utf8ToArmSCII8)(const unsigned char* p, std::size_t n, char* w,
                          const Utf8ArmSCII8Tables& t) = nullptr;
 
-  // The length of the longest start of `p` made of 64-byte blocks of ASCII and well-formed
-  // two-byte characters whose lead is at most `lastLead`, cut to whole characters. Reads only
+  // The length of the longest start of `p` made of 64-byte blocks of well-formed characters of
+  // one to three bytes whose lead is at most `lastLead`, cut to whole characters. Reads only
   // [p, p + n).
   std::size_t (*validateUtf8)(const unsigned char* p, std::size_t n,
                               unsigned char lastLead) = nullptr;

@@ -374,8 +374,9 @@ std::size_t illFormedLength(const unsigned char* d, std::size_t i, std::size_t n
 }
 
 Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
-  // Characters below U+0300 (leads up to 0xCB) are all stable.
-  const unsigned char lastWideLead = stableOnly ? 0xCB : 0xDF;
+  // Characters below U+0300 (leads up to 0xCB) are all stable; the kernel reads every character
+  // of up to three bytes where stability does not matter.
+  const unsigned char lastWideLead = stableOnly ? 0xCB : 0xEF;
   const auto kernel = simd::kernels().validateUtf8;
   // The kernel reads blocks of ASCII and two-byte characters. Where it stops, this loop takes
   // over for at least a block; where it read nothing, for twice as long as the last time (up to

@@ -37,6 +37,11 @@ Step romaniseUtf8(const unsigned char* p, std::size_t n, std::size_t convert, ch
 Step reverseUtf8(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
                  char* w, const ReverseTables& t, const ReverseMemos& memos);
 
+// A byte in every lane.
+HYCONV_AVX512 inline __m512i splat(unsigned char b) {
+  return _mm512_set1_epi8(static_cast<char>(b));
+}
+
 // Looks every byte of `v` up in a table of 256 bytes at `table`.
 HYCONV_AVX512 inline __m512i lookUp256(__m512i v, const std::uint8_t* table) {
   const __m512i low = _mm512_permutex2var_epi8(_mm512_load_si512(table), v,

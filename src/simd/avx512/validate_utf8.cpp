@@ -1,5 +1,7 @@
-// The check of UTF-8, 64 bytes a block, for text of ASCII and two-byte characters (leads up to a
-// bound: a Latin source's stable letters, or every two-byte character).
+// The check of UTF-8, 64 bytes a block, for text of characters of one to three bytes whose lead
+// is at most `lastLead` (a Latin source's stable letters, below U+0300; or every character below
+// U+10000): each block's continuation bytes must be exactly those its leads call for, with the
+// second byte after E0 (no overlong form) and ED (no surrogate) in range.
 #include "simd/avx512/avx512.hpp"
 
 #if HYCONV_SIMD_AVX512
@@ -7,31 +9,39 @@
 namespace hyconv::simd::avx512 {
 
 HYCONV_AVX512 std::size_t validateUtf8(const unsigned char* p, std::size_t n,
-                                            unsigned char lastLead) {
+                                       unsigned char lastLead) {
   std::size_t read = 0;
-  std::uint64_t leadBefore = 0;
+  std::uint64_t due = 0;         // continuation bytes due in lanes 0 and 1, from the block before
+  std::uint64_t afterE0 = 0, afterED = 0;  // lane 0 follows an E0 or an ED
+  std::size_t unfinished = 0;    // bytes of the block before's last character, not yet whole
   for (; n - read >= 64; read += 64) {
     const __m512i v = _mm512_loadu_si512(p + read);
     const std::uint64_t high = _mm512_movepi8_mask(v);
-    if (!high && !leadBefore) continue;
-    const std::uint64_t lead =
-        _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xC0)));
-    const std::uint64_t cont = high & ~lead;
-    // Continuation bytes where none is due, or none where one is; overlong leads, and leads
-    // beyond the last one read here.
-    const std::uint64_t bad =
-        (cont ^ ((lead << 1) | leadBefore)) |
-        _mm512_mask_cmplt_epu8_mask(lead, v, _mm512_set1_epi8(static_cast<char>(0xC2))) |
-        _mm512_mask_cmpgt_epu8_mask(lead, v, _mm512_set1_epi8(static_cast<char>(lastLead)));
-    if (bad != 0) {
-      // The block is read up to its first bad lane, less a lead whose continuation that is.
-      const int k = __builtin_ctzll(bad);
-      if (k == 0) return read - leadBefore;
-      return read + static_cast<std::size_t>(k) - (lead >> (k - 1) & 1);
+    if (!high && !due) {
+      unfinished = 0;
+      afterE0 = afterED = 0;
+      continue;
     }
-    leadBefore = lead >> 63;
+    const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, splat(0xC0));
+    const std::uint64_t lead3 = _mm512_cmpge_epu8_mask(v, splat(0xE0));
+    const std::uint64_t cont = high & ~lead;
+    const std::uint64_t e0 = _mm512_cmpeq_epi8_mask(v, splat(0xE0));
+    const std::uint64_t ed = _mm512_cmpeq_epi8_mask(v, splat(0xED));
+    const std::uint64_t second3 = (e0 << 1) | afterE0, secondED = (ed << 1) | afterED;
+    const std::uint64_t bad =
+        (cont ^ ((lead << 1) | (lead3 << 2) | due)) |
+        _mm512_mask_cmplt_epu8_mask(lead, v, splat(0xC2)) |
+        _mm512_mask_cmpgt_epu8_mask(lead, v, splat(lastLead)) |
+        _mm512_mask_cmplt_epu8_mask(second3, v, splat(0xA0)) |
+        _mm512_mask_cmpgt_epu8_mask(secondED, v, splat(0x9F));
+    // The block is not read; nor is the character it finishes.
+    if (bad != 0) return read - unfinished;
+    due = (lead >> 63) | (lead3 >> 62);
+    afterE0 = e0 >> 63;
+    afterED = ed >> 63;
+    unfinished = (lead >> 63) ? 1 : (lead3 >> 62 & 1) ? 2 : 0;
   }
-  return read - leadBefore;
+  return read - unfinished;
 }
 
 }  // namespace hyconv::simd::avx512
