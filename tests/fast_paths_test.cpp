@@ -202,7 +202,7 @@ TEST(FastPath, LongTextsAndAHandOverInTheMiddle) {
 TEST(FastPath, TextTheMemosCannotHelp) {
   std::mt19937 rng(4096);
   const std::vector<std::string> own = {"ch", "Ch", "ts'", "e", "o", "ow", "a'", "r'", "ṙ", "ē",
-                                        "ǰ", "J\u030C", "' ", " ", "\n", ".", "Z\u030C", "e\u0301"};
+                                        "ǰ", "J\u030C", "' ", " ", "\n", ".", "Z\u030C", "e\u0301", "😀"};
   const auto randomCharacter = [&]() -> std::u16string {
     const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
     if (kind < 5) return std::u16string(1, static_cast<char16_t>(
