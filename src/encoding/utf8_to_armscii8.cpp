@@ -1,6 +1,8 @@
 #include "encoding/utf8_to_armscii8.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -39,6 +41,19 @@ const simd::Utf8ArmSCII8Tables& wideTables() {
     return t;
   }();
   return tables;
+}
+
+// Which characters of the BMP have an ArmSCII-8 code: one bit each, found once. Most text that
+// is not Armenian has none, and each such character is left out at once.
+bool hasCode(char32_t cp) {
+  static const std::array<std::uint64_t, 1024> bits = [] {
+    std::array<std::uint64_t, 1024> b{};
+    unsigned char bytes[2];
+    for (int u = 0; u < 0x10000; ++u)
+      if (armscii8BytesOf(u, bytes) > 0) b[static_cast<std::size_t>(u) >> 6] |= std::uint64_t{1} << (u & 63);
+    return b;
+  }();
+  return (bits[cp >> 6] >> (cp & 63) & 1) != 0;
 }
 
 }  // namespace
@@ -82,6 +97,26 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
           *w++ = static_cast<char>(one);
           i += 2;
           continue;
+        }
+      }
+      // Two and three bytes with no code: left out, checked inline.
+      if (const unsigned b0 = d[i]; b0 >= 0xC2 && b0 <= 0xEF && i + 2 < n) {
+        const unsigned b1 = d[i + 1], b2 = d[i + 2];
+        if (b0 < 0xE0) {
+          if ((b1 & 0xC0) == 0x80) {
+            if (!hasCode(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu))) {
+              ++leftOut_;
+              i += 2;
+              continue;
+            }
+          }
+        } else if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && (b0 != 0xE0 || b1 >= 0xA0) &&
+                   (b0 != 0xED || b1 <= 0x9F)) {
+          if (!hasCode(((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu))) {
+            ++leftOut_;
+            i += 3;
+            continue;
+          }
         }
       }
       bool cut = false;

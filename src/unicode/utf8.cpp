@@ -225,6 +225,14 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
       }
     }
     if (q[0] < 0x80) continue;  // the pairs above ended at ASCII
+    // Three bytes (other scripts, punctuation) with a lead whose second byte takes any
+    // continuation: E1-EC and EE-EF.
+    if (end - q >= 3 && q[0] >= 0xE1 && q[0] <= 0xEF && q[0] != 0xED && isContinuation(q[1]) &&
+        isContinuation(q[2])) {
+      *w++ = static_cast<char16_t>(((q[0] & 0x0Fu) << 12) | ((q[1] & 0x3Fu) << 6) | (q[2] & 0x3Fu));
+      q += 3;
+      continue;
+    }
     const Sequence d = decodeOne(q, static_cast<std::size_t>(end - q), w);
     if (d.bad) {
       if (!replace_) throw InvalidUtf8(offset_ + static_cast<std::size_t>(q - p));
