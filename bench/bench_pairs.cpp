@@ -8,24 +8,12 @@
 #include <map>
 #include <string>
 
+#include "corpus.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace {
 
-std::string corpus() {
-  std::ifstream in(HYCONV_WORDLIST);
-  std::string line, text;
-  std::getline(in, line);  // the count
-  int onLine = 0;
-  while (std::getline(in, line)) {
-    const auto slash = line.find('/');
-    if (slash != std::string::npos) line.resize(slash);
-    if (line.empty()) continue;
-    text += line;
-    text += ++onLine % 12 == 0 ? "\n" : " ";
-  }
-  return text;
-}
+std::string corpus() { return hyconv::bench::wordListLines(); }
 
 // The corpus in the source form of each scheme, made once.
 const std::string& sourceText(hyconv::Scheme s) {

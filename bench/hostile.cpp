@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "corpus.hpp"
 #include "hyconv/hyconv.hpp"
 
 namespace {
@@ -164,17 +165,7 @@ std::string twoThree() {
 
 // The words of Debian's Armenian word list, twelve to a line, repeated up to the target size.
 std::string armenian() {
-  std::ifstream in(HYCONV_WORDLIST);
-  std::string line, list;
-  std::getline(in, line);  // the count
-  int onLine = 0;
-  while (std::getline(in, line)) {
-    const auto slash = line.find('/');
-    if (slash != std::string::npos) line.resize(slash);
-    if (line.empty()) continue;
-    list += line;
-    list += ++onLine % 12 == 0 ? "\n" : " ";
-  }
+  const std::string list = hyconv::bench::wordListLines();
   if (list.empty()) return list;
   std::string out;
   const std::size_t size = targetBytes();

@@ -273,8 +273,8 @@ struct ByteStreamConverter::State : Pipeline {
   unicode::Utf8Decoder decoder;
   unicode::Utf8Encoder encoder;
   std::string encoded;         // a piece's output in UTF-8, before it joins the caller's
-  // A pair with a byte path goes straight from bytes to bytes while the text lets it, and hands
-  // the text over to the walk over units (`onUnits`) at anything its byte path does not read.
+  // A pair with a byte path goes straight from bytes to bytes while the text lets it, and falls
+  // back to the walk over units (`onUnits`) at anything its byte path does not read.
   engine::ByteStream bytePath;
   bool hasBytePath;
   bool onUnits = false;
@@ -303,28 +303,28 @@ struct ByteStreamConverter::State : Pipeline {
                       simd::kernels().utf8ToArmSCII8 != nullptr) {}
 
   // Whether the text still goes straight from bytes to bytes.
-  bool onStraightRoad() const { return (hasBytePath || hasUtf8ToByte) && !onUnits; }
+  bool onBytePath() const { return (hasBytePath || hasUtf8ToByte) && !onUnits; }
 
-  // Converts on the pair's straight road (`atEnd`: the rest of the text); at anything the road
+  // Converts on the pair's byte path (`atEnd`: the rest of the text); at anything the path
   // does not read, the text goes on over units from there.
-  engine::Outcome straight(std::string_view bytes, bool atEnd, std::string& out) {
+  engine::Outcome onBytes(std::string_view bytes, bool atEnd, std::string& out) {
     if (hasUtf8ToByte) {
       const engine::Outcome step = atEnd ? utf8ToByte.finish(out) : utf8ToByte.feed(bytes, out);
       leftOut += utf8ToByte.takeLeftOut();
-      if (step == engine::Outcome::FallBack) handOverFromUtf8ToByte();
+      if (step == engine::Outcome::FallBack) fallBackFromUtf8ToByte();
       return step;
     }
     const engine::Outcome step = atEnd ? bytePath.finish(out) : bytePath.feed(bytes, out);
     leftOut += bytePath.takeLeftOut();
     replacedOnBytes += bytePath.takeReplaced();
-    if (step == engine::Outcome::FallBack) handOver();
+    if (step == engine::Outcome::FallBack) fallBack();
     return step;
   }
 
-  // Takes the text over from the straight UTF-8 to ArmSCII-8 road. That rule list looks back only
+  // Takes the text over from the UTF-8 to ArmSCII-8 byte path. That rule list looks back only
   // from a low surrogate to a high one, and the decoder writes a pair whole, so the walk needs no
   // history.
-  void handOverFromUtf8ToByte() {
+  void fallBackFromUtf8ToByte() {
     if (utf8ToByte.started()) decoder.resumeAt(utf8ToByte.pendingOffset());
     const std::string pending(utf8ToByte.pending());
     utf8ToByte.reset();
@@ -335,24 +335,15 @@ struct ByteStreamConverter::State : Pipeline {
   // Takes the text over from the byte path: its last characters converted become the walk's
   // history, and the bytes not yet converted go through the decoder, which counts offsets from
   // where they stand.
-  void handOver() {
+  void fallBack() {
     const std::string_view history = bytePath.history();
     std::u16string units;
     if (bytesIn) {
       units.assign(history.begin(), history.end());
       for (char16_t& u : units) u = static_cast<unsigned char>(u);
     } else {
-      const auto* d = reinterpret_cast<const unsigned char*>(history.data());
-      for (std::size_t q = 0; q < history.size();) {
-        const unicode::Decoded c = unicode::decodeAt(d, q);
-        if (c.cp < 0x10000) {
-          units.push_back(static_cast<char16_t>(c.cp));
-        } else {
-          units.push_back(static_cast<char16_t>(unicode::highOf(c.cp)));
-          units.push_back(static_cast<char16_t>(unicode::lowOf(c.cp)));
-        }
-        q += c.length;
-      }
+      unicode::appendWellFormed(reinterpret_cast<const unsigned char*>(history.data()),
+                                history.size(), units);
     }
     streamer.resume(units);
     if (bytePath.started()) decoder.resumeAt(bytePath.pendingOffset());
@@ -423,9 +414,9 @@ void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   const std::size_t before = out.size();
   try {
     if (s.byteToUtf8) return appendArmSCII8AsUtf8(bytes, out);
-    if (s.onStraightRoad()) {
-      if (s.straight(bytes, false, out) == engine::Outcome::Converted) return;
-      // Handed over: what the straight road had not converted is in the walk's window.
+    if (s.onBytePath()) {
+      if (s.onBytes(bytes, false, out) == engine::Outcome::Converted) return;
+      // Fell back: what the byte path had not converted is in the walk's window.
     } else {
       s.decode(bytes);
     }
@@ -442,7 +433,7 @@ void ByteStreamConverter::finish(std::string& out) {
   State& s = state();
   const std::size_t before = out.size();
   try {
-    if (s.onStraightRoad() && s.straight({}, true, out) == engine::Outcome::Converted) {
+    if (s.onBytePath() && s.onBytes({}, true, out) == engine::Outcome::Converted) {
       s.reset();
       return;
     }

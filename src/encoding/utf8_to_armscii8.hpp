@@ -31,7 +31,7 @@ class Utf8ToArmSCII8 {
   // first bytes until it is known whether they are a byte order mark.
   std::size_t held() const { return carry_.size(); }
 
-  // After a hand-over: the bytes not converted, the offset of the first of them in the text, and
+  // After a fall-back: the bytes not converted, the offset of the first of them in the text, and
   // whether the place where a byte order mark may stand is behind.
   std::string_view pending() const { return pending_; }
   std::size_t pendingOffset() const { return offset_; }

@@ -6,8 +6,8 @@
 // A path converts the characters that start in [begin, end) of a window of bytes. The window
 // holds whole characters only; it starts at the text's first byte or with at least
 // kLookBehind units of history before `begin`, and ends at the text's end or at least
-// kLookAhead units after the last character converted. UTF-8 in the window is well formed,
-// and a Latin source is in normalization form C, every character of it stable (see nfc.hpp).
+// kLookAhead units after the last character converted. UTF-8 in the window is well formed, and
+// a Latin source is in normalization form C (the byte stream makes it so, byte_stream.hpp).
 #pragma once
 
 #include <cstddef>

@@ -47,45 +47,45 @@ bool ByteStream::normalizeAround(bool atEnd) {
   // kUtf8Margin bytes (stretches that close go together), or before ill-formed bytes.
   unicode::NfcCuts cuts;
   std::size_t q = from, end = 0;
+  std::size_t cutAfter = 0;  // the first cut after the last character that is not stable, or 0
   for (bool first = true; q < size; first = false) {
     bool cut = false;
     const std::size_t length = unicode::charLength(d, q, size, cut);
-    if (length == 0) break;
-    if (cut) {
-      if (!atEnd) return false;
+    if (length == 0 || cut) {
+      if (cut && !atEnd && cutAfter == 0) return false;  // the rest has not arrived
+      end = cutAfter != 0 && cut && !atEnd ? cutAfter : q;
       break;
     }
     const char32_t cp = unicode::decodeAt(d, q).cp;
+    const bool stable = unicode::isStableCharacter(cp);
     if (cuts.before(cp) && !first) {
-      if (!unicode::isStableCharacter(cp) || q - from >= kMostNormalized) {
+      if (q - from >= kMostNormalized || (!stable && cutAfter != 0)) {
         end = q;
         break;
       }
-      const std::size_t ahead = std::min(size, q + kUtf8Margin);
-      if (!unicode::checkUtf8(d + q, ahead - q, true).illFormed) {
-        end = q;
-        break;
-      }
+      if (cutAfter == 0) cutAfter = q;
+    }
+    if (!stable) {
+      cutAfter = 0;
+    } else if (cutAfter != 0 && q - cutAfter >= kUtf8Margin) {
+      end = cutAfter;
+      break;
     }
     q += length;
   }
   if (end == 0) {
-    if (q == size && !atEnd) return false;  // the cut after it has not arrived
-    end = q;
+    if (cutAfter != 0) {
+      end = cutAfter;
+    } else if (atEnd) {
+      end = q;
+    } else {
+      return false;  // the cut after it has not arrived
+    }
   }
   if (end <= from) return false;
   // Normalized as the walk normalizes it.
   UnitBuffer units, normalized;
-  for (std::size_t k = from; k < end;) {
-    const unicode::Decoded c = unicode::decodeAt(d, k);
-    if (c.cp < 0x10000) {
-      units.AppendUnit(static_cast<char16_t>(c.cp));
-    } else {
-      units.AppendUnit(static_cast<char16_t>(unicode::highOf(c.cp)));
-      units.AppendUnit(static_cast<char16_t>(unicode::lowOf(c.cp)));
-    }
-    k += c.length;
-  }
+  units.commit(unicode::decodeWellFormed(d + from, end - from, units.claim(end - from)));
   unicode::appendNfc(units.view(), normalized);
   std::string bytes;
   unicode::Utf8Encoder encoder;

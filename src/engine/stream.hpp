@@ -37,8 +37,8 @@ class Streamer {
   void finish(UnitBuffer& out);
   // Goes on with a text whose units up to here were converted elsewhere: `history` is its last
   // units (all of them from the text's start, or at least kLookBehind), in their final form. For
-  // a Latin source the text must go on at a cut (see NfcCuts), as it does where a byte path hands
-  // over: before a stable character.
+  // a Latin source the text must go on at a cut (see NfcCuts), as it does where a byte path falls
+  // back: before a stable character, or after a stretch it normalized.
   void resume(std::u16string_view history) {
     window_.clear();
     window_.append(history);

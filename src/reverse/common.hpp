@@ -284,20 +284,11 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     std::size_t to = std::min(size, stop + 32);
     while (to < size && (d[to] & 0xC0) == 0x80) ++to;
     view.clear();
-    std::size_t first = 0, last = 0;  // the units of [p, stop)
-    for (std::size_t q = from; q < to;) {
-      if (q == p) first = view.size();
-      if (q == stop) last = view.size();
-      const unicode::Decoded c = unicode::decodeAt(d, q);
-      if (c.cp < 0x10000) {
-        view.push_back(static_cast<char16_t>(c.cp));
-      } else {
-        view.push_back(static_cast<char16_t>(unicode::highOf(c.cp)));
-        view.push_back(static_cast<char16_t>(unicode::lowOf(c.cp)));
-      }
-      q += c.length;
-    }
-    if (stop == to) last = view.size();
+    unicode::appendWellFormed(d + from, p - from, view);
+    const std::size_t first = view.size();  // the units of [p, stop)
+    unicode::appendWellFormed(d + p, stop - p, view);
+    const std::size_t last = view.size();
+    unicode::appendWellFormed(d + stop, to - stop, view);
     const engine::Input in(view);
     for (std::size_t i = first; i < last; ++i) {
       const char16_t unit = view[i];
@@ -342,9 +333,11 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
         backOff = step.read > 0 ? 64 : std::min<std::size_t>(2 * backOff, 4096);
         kernelFrom = p + backOff;
       }
-      const Recalled r = recallRun(memos, d, size, p, std::min(end, kernelFrom), w);
-      p = r.p;
-      w = r.w;
+      if (p < end && d[p] < 0x80) {  // the memos of ASCII units among ASCII neighbours
+        const Recalled r = recallRun(memos, d, size, p, std::min(end, kernelFrom), w);
+        p = r.p;
+        w = r.w;
+      }
       if (p >= end) break;
     }
     const unsigned b0 = d[p];
@@ -361,6 +354,13 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       if (!table[unit].contextual) {
         w = engine::put(w, table[unit]);
         p += n;
+        // A run of two-byte characters written from the table (other alphabets).
+        while (n == 2 && p + 2 <= end && (d[p] & 0xE0) == 0xC0) {
+          const engine::Entry& e = table[((d[p] & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu)];
+          if (e.contextual) break;
+          w = engine::put(w, e);
+          p += 2;
+        }
         continue;
       }
       if (leftOutAlone[unit]) {
@@ -386,9 +386,13 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
         memos.kinds.keep(unit, kind);
       }
       if (kind == UnitKinds::kCopied) {
-        std::memcpy(w, d + p, 3);
-        w += 3;
-        p += 3;
+        // A run of them, as long as the next are known to be copied too.
+        do {
+          std::memcpy(w, d + p, 3);
+          w += 3;
+          p += 3;
+        } while (p + 3 <= end && (d[p] & 0xF0) == 0xE0 &&
+                 memos.kinds.of(unicode::decodeAt(d, p).cp) == UnitKinds::kCopied);
         continue;
       }
       if (kind == UnitKinds::kLeftOut) {

@@ -104,6 +104,28 @@ std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, boo
 // one U+FFFD.
 std::size_t illFormedLength(const unsigned char* d, std::size_t i, std::size_t n);
 
+// Decodes well-formed UTF-8 (`n` bytes, whole characters) into UTF-16 units at `w`, which has
+// room for `n` units (a character beyond the BMP becomes a surrogate pair); returns the end.
+inline char16_t* decodeWellFormed(const unsigned char* d, std::size_t n, char16_t* w) {
+  for (std::size_t q = 0; q < n;) {
+    const Decoded c = decodeAt(d, q);
+    if (c.cp < 0x10000) {
+      *w++ = static_cast<char16_t>(c.cp);
+    } else {
+      *w++ = static_cast<char16_t>(highOf(c.cp));
+      *w++ = static_cast<char16_t>(lowOf(c.cp));
+    }
+    q += c.length;
+  }
+  return w;
+}
+// The same, appended to a string.
+inline void appendWellFormed(const unsigned char* d, std::size_t n, std::u16string& out) {
+  const std::size_t base = out.size();
+  out.resize(base + n);
+  out.resize(static_cast<std::size_t>(decodeWellFormed(d, n, out.data() + base) - out.data()));
+}
+
 // ---- Writing ----
 
 // Appends the UTF-8 of units a rule list wrote for one character: a surrogate pair as one
