@@ -1,10 +1,13 @@
 // Every fast path gives exactly what the rule walk gives, whole and cut anywhere.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
 
+#include "app/dispatch.hpp"
 #include "simd/kernels.hpp"
 #include "reverse/common.hpp"
 #include "hyconv/hyconv.hpp"
@@ -193,6 +196,33 @@ TEST(FastPath, LongTextsAndAHandOverInTheMiddle) {
     ASSERT_EQ(streamed(pair, input, rng, 0), expected);
     ASSERT_EQ(streamed(pair, input, rng, 70000), expected);
   }
+}
+
+// Each byte row reads only the window it is given: here a heap block of exactly the text's size,
+// so that AddressSanitizer sees a read past its end (the kernels read whole blocks near it).
+TEST(FastPath, EveryByteRowReadsOnlyItsWindow) {
+  std::mt19937 rng(66);
+  const std::vector<std::string> plain = fragments(false);
+  test::underEveryTier([&](simd::Tier) {
+    for (const app::DispatchRow& row : app::dispatchTable()) {
+      if (row.bytes == nullptr) continue;
+      SCOPED_TRACE(std::string(row.pair.procedure));
+      for (const std::size_t length : {std::size_t{70}, std::size_t{131}, std::size_t{1000}}) {
+        std::string sample = text(rng, plain, length);
+        if (isByteScheme(row.pair.from))
+          for (char& c : sample) c = static_cast<char>(c | 0x80);
+        const auto window = std::make_unique<unsigned char[]>(sample.size());
+        std::memcpy(window.get(), sample.data(), sample.size());
+        const auto out = std::make_unique<char[]>(sample.size() * engine::kMostBytesPerByte +
+                                                  engine::kSlack);
+        engine::Scratch scratch;
+        const char* end =
+            row.bytes(window.get(), sample.size(), 0, sample.size(), out.get(), scratch);
+        EXPECT_LE(end - out.get(),
+                  static_cast<std::ptrdiff_t>(sample.size() * engine::kMostBytesPerByte));
+      }
+    }
+  });
 }
 
 // Text the memos cannot help: letters with diacritics and other scripts in random order, among

@@ -1,6 +1,7 @@
 // The processor is detected once, and HYCONV_KERNELS read once, on the first call; the table in
 // use is then one pointer, which tests may swap.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 #include "simd/avx512/avx512.hpp"
@@ -71,6 +72,12 @@ bool tierNamed(std::string_view name, Tier& tier) {
 }
 
 bool available(Tier tier) { return tableOf(tier) != nullptr; }
+
+void contractBroken(const char* condition, const char* file, int line) {
+  std::fprintf(stderr, "hyconv: a buffer contract does not hold at %s:%d: %s\n", file, line,
+               condition);
+  std::abort();
+}
 
 Tier best() {
   Tier found = Tier::Scalar;

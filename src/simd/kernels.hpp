@@ -13,13 +13,31 @@
 #pragma once
 
 #include <atomic>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// A buffer contract, checked in debug and sanitizer builds.
-#define HYCONV_ASSUME(condition) assert(condition)
+namespace hyconv::simd {
+// Stops the program where a buffer contract does not hold: a fault of ours, never of the input.
+[[noreturn]] void contractBroken(const char* condition, const char* file, int line);
+}  // namespace hyconv::simd
+
+// A buffer contract, checked in debug and sanitizer builds (and wherever HYCONV_CHECK_CONTRACTS
+// is defined).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define HYCONV_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HYCONV_SANITIZED 1
+#endif
+#if !defined(NDEBUG) || defined(HYCONV_SANITIZED) || defined(HYCONV_CHECK_CONTRACTS)
+#define HYCONV_ASSUME(condition) \
+  ((condition) ? void(0) : ::hyconv::simd::contractBroken(#condition, __FILE__, __LINE__))
+#else
+#define HYCONV_ASSUME(condition) static_cast<void>(0)
+#endif
 
 namespace hyconv::simd {
 

@@ -170,10 +170,11 @@ class WideContextMemo {
     const Slot& slot = slots_[slotOf(key)];
     const std::uint64_t sequence = slot.sequence.load(std::memory_order_acquire);
     if ((sequence & 1) != 0) return 0;
-    const std::uint64_t k0 = slot.key[0].load(std::memory_order_relaxed);
-    const std::uint64_t k1 = slot.key[1].load(std::memory_order_relaxed);
-    const std::uint64_t word = slot.word.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    // Acquire loads: the second reading of the sequence number stays after them, and a word
+    // from a writer comes with that writer's odd number.
+    const std::uint64_t k0 = slot.key[0].load(std::memory_order_acquire);
+    const std::uint64_t k1 = slot.key[1].load(std::memory_order_acquire);
+    const std::uint64_t word = slot.word.load(std::memory_order_acquire);
     if (slot.sequence.load(std::memory_order_relaxed) != sequence) return 0;
     return k0 == key[0] && k1 == key[1] ? word : 0;
   }
@@ -191,12 +192,11 @@ class WideContextMemo {
     Slot& slot = slots_[slotOf(key)];
     std::uint64_t sequence = slot.sequence.load(std::memory_order_relaxed);
     if ((sequence & 1) != 0 ||
-        !slot.sequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acquire))
+        !slot.sequence.compare_exchange_strong(sequence, sequence + 1, std::memory_order_acq_rel))
       return word;
-    std::atomic_thread_fence(std::memory_order_release);
-    slot.key[0].store(key[0], std::memory_order_relaxed);
-    slot.key[1].store(key[1], std::memory_order_relaxed);
-    slot.word.store(word, std::memory_order_relaxed);
+    slot.key[0].store(key[0], std::memory_order_release);
+    slot.key[1].store(key[1], std::memory_order_release);
+    slot.word.store(word, std::memory_order_release);
     slot.sequence.store(sequence + 2, std::memory_order_release);
     return word;
   }
