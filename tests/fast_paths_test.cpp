@@ -207,8 +207,9 @@ TEST(FastPath, EveryByteRowReadsOnlyItsWindow) {
     for (const app::DispatchRow& row : app::dispatchTable()) {
       if (row.bytes == nullptr) continue;
       SCOPED_TRACE(std::string(row.pair.procedure));
-      for (const std::size_t length : {std::size_t{70}, std::size_t{131}, std::size_t{1000}}) {
-        std::string sample = text(rng, plain, length);
+      for (int round = 0; round < 40; ++round) {
+        std::string sample =
+            text(rng, plain, std::uniform_int_distribution<std::size_t>(20, 400)(rng));
         if (isByteScheme(row.pair.from))
           for (char& c : sample) c = static_cast<char>(c | 0x80);
         const auto window = std::make_unique<unsigned char[]>(sample.size());
