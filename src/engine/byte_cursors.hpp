@@ -165,7 +165,7 @@ class Utf8Cursor {
 // mostly that far, find them at hand. Farther reads go through Utf8Cursor. `unit` is the
 // character of the BMP at `at`, `length` bytes long. The cursor is a pointer to all this, passed
 // in a register.
-struct Near {
+struct Neighbours {
   const unsigned char* d;
   std::size_t size, p;
   int unit, before1, before2, after1 = kNoUnit, after2 = kNoUnit;
@@ -174,7 +174,7 @@ struct Near {
   static constexpr unsigned kReadBefore1 = 1, kReadBefore2 = 2, kReadAfter1 = 4, kReadAfter2 = 8,
                             kReadFarther = 16;
 
-  Near(const unsigned char* data, std::size_t n, std::size_t at, std::size_t length, int u,
+  Neighbours(const unsigned char* data, std::size_t n, std::size_t at, std::size_t length, int u,
        int b1, int b2)
       : d(data), size(n), p(at), unit(u), before1(b1), before2(b2) {
     std::size_t q = at + length;
@@ -193,25 +193,25 @@ struct Near {
     }
   }
 };
-class NearCursor {
+class NeighbourCursor {
  public:
-  explicit NearCursor(const Near& near) : n_(&near) {}
+  explicit NeighbourCursor(const Neighbours& near) : n_(&near) {}
   int unit() const { return n_->unit; }
   int before(int k = 1) const {
-    if (k == 1) return note(Near::kReadBefore1, n_->before1);
-    if (k == 2) return note(Near::kReadBefore2, n_->before2);
-    return note(Near::kReadFarther, far().before(k));
+    if (k == 1) return note(Neighbours::kReadBefore1, n_->before1);
+    if (k == 2) return note(Neighbours::kReadBefore2, n_->before2);
+    return note(Neighbours::kReadFarther, far().before(k));
   }
   int after(int k = 1) const {
-    if (k == 1) return note(Near::kReadAfter1, n_->after1);
-    if (k == 2) return note(Near::kReadAfter2, n_->after2);
-    return note(Near::kReadFarther, far().after(k));
+    if (k == 1) return note(Neighbours::kReadAfter1, n_->after1);
+    if (k == 2) return note(Neighbours::kReadAfter2, n_->after2);
+    return note(Neighbours::kReadFarther, far().after(k));
   }
   bool atTextStart() const { return before() == kNoUnit; }
   bool atWordStart() const { return endsWord(before()); }
 
  private:
-  const Near* n_;
+  const Neighbours* n_;
   Utf8Cursor far() const { return Utf8Cursor(n_->d, n_->size, n_->p); }
   int note(unsigned place, int unit) const {
     if (n_->reads != nullptr) *n_->reads |= place;

@@ -178,7 +178,7 @@ void rules(Cursor c, UnitBuffer& out) {
     default:
       // The rest of ASCII writes nothing; beyond it, a unit the scheme does not read is carried
       // to the target.
-      if (u > 0x7F) Target::carry(out, u, c.before());
+      if (u > 0x7F) reverse::carryAlone<Target>(c, u, out);
       return;
   }
 }

@@ -27,6 +27,14 @@ struct NothingConsumed {
   bool operator()(Cursor) const { return false; }
 };
 
+// Carries a unit the scheme does not read to the target. Only the low half of a surrogate pair
+// looks back (a pair is left out once); any other unit is carried alone, so that its rules read
+// no neighbour and the byte paths can write it from a table.
+template <class Target, class Cursor>
+void carryAlone(Cursor c, int unit, engine::UnitBuffer& out) {
+  Target::carry(out, unit, unit >= 0xDC00 && unit <= 0xDFFF ? c.before() : engine::kNoUnit);
+}
+
 // Where a scheme's rules read nothing: a control unit is copied, and a unit beyond ASCII
 // (Armenian letters in mixed text, other scripts, punctuation) is carried to the target: copied
 // to Unicode, written as its ArmSCII-8 code to ArmSCII-8. Printable ASCII keeps the scheme's own
@@ -37,9 +45,7 @@ template <class Target, class Consumed = NothingConsumed, class Cursor>
   if (armenian::isControl(unit))
     out.AppendUnit(static_cast<char16_t>(unit));
   else if (unit > 0x7F && !Consumed{}(c))
-    // Only the low half of a surrogate pair looks back (a pair is left out once); any other
-    // unit is carried alone, so that its rules read no neighbour.
-    Target::carry(out, unit, unit >= 0xDC00 && unit <= 0xDFFF ? c.before() : engine::kNoUnit);
+    carryAlone<Target>(c, unit, out);
 }
 
 // "J" followed by a combining caron is the capital J with caron that Unicode lacks as one
@@ -270,6 +276,23 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   // so that text the memos do not know is not a kernel call a character.
   std::size_t kernelFrom = kernel != nullptr ? begin : end;
   std::size_t backOff = 64;
+  // What a unit from U+0800 on writes alone, found the first time it is met.
+  const auto kindOf = [&](char32_t unit) {
+    UnitKinds::Kind kind = memos.kinds.of(unit);
+    if (kind != UnitKinds::kUnknown) return kind;
+    kind = UnitKinds::kNeighboursCount;
+    if (alone(static_cast<int>(unit), learnt)) {
+      const std::u16string_view units = learnt.view();
+      if (learnt.leftOut() != 0)
+        kind = units.empty() ? UnitKinds::kLeftOut : UnitKinds::kOther;
+      else if (!Target::kIsArmSCII8 && units.size() == 1 && units[0] == unit)
+        kind = UnitKinds::kCopied;
+      else
+        kind = UnitKinds::kOther;
+    }
+    memos.kinds.keep(unit, kind);
+    return kind;
+  };
   // While the memos rest: up to 4 KiB at a time decoded into units with the units around them
   // that the rules may read (the window holds them: kLookBehind characters of history, and
   // kUtf8Margin bytes ahead), each position written from the tables where its rules read no
@@ -298,6 +321,16 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
           continue;
         }
         if (leftOutAlone[unit]) {
+          s.units.noteLeftOut();
+          continue;
+        }
+      } else if (unit < 0xD800 || unit > 0xDFFF) {
+        const UnitKinds::Kind kind = kindOf(unit);
+        if (kind == UnitKinds::kCopied) {
+          w = unicode::putUnits(w, std::u16string_view(&view[i], 1));
+          continue;
+        }
+        if (kind == UnitKinds::kLeftOut) {
           s.units.noteLeftOut();
           continue;
         }
@@ -371,20 +404,7 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     } else if (n == 3) {
       // Other scripts: what the unit writes alone, found once.
       const char32_t unit = unicode::decodeAt(d, p).cp;
-      UnitKinds::Kind kind = memos.kinds.of(unit);
-      if (kind == UnitKinds::kUnknown) {
-        kind = UnitKinds::kNeighboursCount;
-        if (alone(static_cast<int>(unit), learnt)) {
-          const std::u16string_view units = learnt.view();
-          if (learnt.leftOut() != 0)
-            kind = units.empty() ? UnitKinds::kLeftOut : UnitKinds::kOther;
-          else if (!Target::kIsArmSCII8 && units.size() == 1 && units[0] == unit)
-            kind = UnitKinds::kCopied;
-          else
-            kind = UnitKinds::kOther;
-        }
-        memos.kinds.keep(unit, kind);
-      }
+      const UnitKinds::Kind kind = kindOf(unit);
       if (kind == UnitKinds::kCopied) {
         // A run of them, as long as the next are known to be copied too.
         do {

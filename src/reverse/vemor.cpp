@@ -125,7 +125,7 @@ void writeOther(Cursor c, UnitBuffer& out) {
       if constexpr (Target::kIsArmSCII8)
         out.AppendUnit(u'`');
       else
-        Target::carry(out, u, c.before());
+        reverse::carryAlone<Target>(c, u, out);
       break;
     default:
       if (u > 0x7F) reverse::carryUnread<Target>(c, out);

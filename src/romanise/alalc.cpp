@@ -171,14 +171,14 @@ char* ArmSCII8ToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std:
 char* UnicodeToALALCBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                           std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource, Precomposed>,
-                             rules<UnicodeSource, Precomposed, engine::NearCursor>>(
+                             rules<UnicodeSource, Precomposed, engine::NeighbourCursor>>(
       d, size, begin, end, w, s);
 }
 
 char* UnicodeToALALCRFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                  std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource, Mnemonic>,
-                             rules<UnicodeSource, Mnemonic, engine::NearCursor>>(
+                             rules<UnicodeSource, Mnemonic, engine::NeighbourCursor>>(
       d, size, begin, end, w, s);
 }
 

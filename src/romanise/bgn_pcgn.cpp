@@ -159,7 +159,7 @@ char* ArmSCII8ToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size
 char* UnicodeToBGNPCGNBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                             std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource>,
-                             rules<UnicodeSource, engine::NearCursor>>(d, size, begin, end, w, s);
+                             rules<UnicodeSource, engine::NeighbourCursor>>(d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

@@ -311,8 +311,8 @@ std::unique_ptr<simd::RomanUtf8Tables> compileWide() {
   };
   constexpr int kClasses = 1 << Tables::kClassBits;
   constexpr int kKeys = kClasses * kClasses * kClasses * kClasses;  // before2 before1 after1 after2
-  constexpr unsigned kPlaceRead[4] = {engine::Near::kReadBefore2, engine::Near::kReadBefore1,
-                                      engine::Near::kReadAfter1, engine::Near::kReadAfter2};
+  constexpr unsigned kPlaceRead[4] = {engine::Neighbours::kReadBefore2, engine::Neighbours::kReadBefore1,
+                                      engine::Neighbours::kReadAfter1, engine::Neighbours::kReadAfter2};
   const auto classIn = [](int key, int place) {
     return (key >> (Tables::kClassBits * (3 - place))) & (kClasses - 1);
   };
@@ -325,16 +325,16 @@ std::unique_ptr<simd::RomanUtf8Tables> compileWide() {
     unsigned everRead = 0;
     for (int key = 0; key < kKeys; ++key) {
       if (mine[key].length >= 0) continue;
-      engine::Near near(kNothing, 1, 0, 1, letterUnits[letter], kClassSample[classIn(key, 1)],
+      engine::Neighbours near(kNothing, 1, 0, 1, letterUnits[letter], kClassSample[classIn(key, 1)],
                       kClassSample[classIn(key, 0)]);
       near.after1 = kClassSample[classIn(key, 2)];
       near.after2 = kClassSample[classIn(key, 3)];
       unsigned reads = 0;
       near.reads = &reads;
       units.clear();
-      Rules(engine::NearCursor(near), units);
+      Rules(engine::NeighbourCursor(near), units);
       const engine::Entry e = engine::entryOf(units.view());
-      if ((reads & engine::Near::kReadFarther) != 0 || e.length > 4) return nullptr;
+      if ((reads & engine::Neighbours::kReadFarther) != 0 || e.length > 4) return nullptr;
       everRead |= reads;
       Written w;
       w.length = e.length;
@@ -403,7 +403,7 @@ const simd::RomanUtf8Tables* wideTables() {
 
 // The same from well-formed UTF-8: ASCII and two-byte characters from the table, the characters
 // beyond it copied (a romanisation copies every unit it has no row for), and the rule list over
-// engine::NearCursor at every other position. The walk keeps the last two units it passed. Where
+// engine::NeighbourCursor at every other position. The walk keeps the last two units it passed. Where
 // the wide kernels run, 64-byte blocks without characters of four bytes go through the kernel
 // and the walk takes what it leaves, 64 bytes at a time.
 template <const PlainTable<UnicodeSource>& Plain, auto Rules>
@@ -442,9 +442,9 @@ char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std:
         if (!e.contextual) [[likely]] {
           w = engine::put(w, e);
         } else {
-          const engine::Near near(d, size, p, 1, static_cast<int>(b0), before1, before2);
+          const engine::Neighbours near(d, size, p, 1, static_cast<int>(b0), before1, before2);
           w = engine::throughRules<false>(
-              [&](UnitBuffer& out) { Rules(engine::NearCursor(near), out); }, w, s);
+              [&](UnitBuffer& out) { Rules(engine::NeighbourCursor(near), out); }, w, s);
         }
         before2 = before1;
         before1 = static_cast<int>(b0);
@@ -456,9 +456,9 @@ char* walkUtf8(const unsigned char* d, std::size_t size, std::size_t begin, std:
           if (!e.contextual) [[likely]] {
             w = engine::put(w, e);
           } else {
-            const engine::Near near(d, size, p, 2, static_cast<int>(cp), before1, before2);
+            const engine::Neighbours near(d, size, p, 2, static_cast<int>(cp), before1, before2);
             w = engine::throughRules<false>(
-                [&](UnitBuffer& out) { Rules(engine::NearCursor(near), out); }, w, s);
+                [&](UnitBuffer& out) { Rules(engine::NeighbourCursor(near), out); }, w, s);
           }
         } else {
           w[0] = static_cast<char>(b0);

@@ -189,14 +189,14 @@ char* ArmSCII8ToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, st
 char* UnicodeToISO9985Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                             std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource, Precomposed>,
-                             rules<UnicodeSource, Precomposed, engine::NearCursor>>(
+                             rules<UnicodeSource, Precomposed, engine::NeighbourCursor>>(
       d, size, begin, end, w, s);
 }
 
 char* UnicodeToISO9985RFC1345Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                    std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource, Mnemonic>,
-                             rules<UnicodeSource, Mnemonic, engine::NearCursor>>(
+                             rules<UnicodeSource, Mnemonic, engine::NeighbourCursor>>(
       d, size, begin, end, w, s);
 }
 

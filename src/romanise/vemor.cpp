@@ -152,7 +152,7 @@ char* ArmSCII8ToVemorBytes(const unsigned char* d, std::size_t size, std::size_t
 char* UnicodeToVemorBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                           std::size_t end, char* w, engine::Scratch& s) {
   return romanise::walkUtf8<kPlain<UnicodeSource>,
-                             rules<UnicodeSource, engine::NearCursor>>(d, size, begin, end, w, s);
+                             rules<UnicodeSource, engine::NeighbourCursor>>(d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

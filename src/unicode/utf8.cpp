@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 
@@ -381,7 +382,22 @@ std::size_t illFormedLength(const unsigned char* d, std::size_t i, std::size_t n
   return k;
 }
 
+namespace {
+
+// Which characters of two bytes are stable: one bit each, found once.
+const std::bitset<0x800>& stableTwoByte() {
+  static const std::bitset<0x800> bits = [] {
+    std::bitset<0x800> b;
+    for (char32_t cp = 0; cp < 0x800; ++cp) b[cp] = isStableCharacter(cp);
+    return b;
+  }();
+  return bits;
+}
+
+}  // namespace
+
 Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
+  const std::bitset<0x800>& stableTwo = stableTwoByte();
   // Characters below U+0300 (leads up to 0xCB) are all stable; the kernel reads every character
   // of up to three bytes where stability does not matter.
   const unsigned char lastWideLead = stableOnly ? 0xCB : 0xEF;
@@ -408,8 +424,18 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
     // Two bytes (Armenian, and Latin letters with diacritics up to U+07FF): the common case.
     if (b0 - 0xC2u < 0x1Eu && i + 1 < n && isContinuation(d[i + 1])) {
       const char32_t cp = ((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu);
-      if (stableOnly && cp >= 0x300 && !isStableCharacter(cp)) return {i, true};
+      if (stableOnly && !stableTwo[cp]) return {i, true};
       i += 2;
+      continue;
+    }
+    // Three bytes (other scripts): checked inline; the ideographs are all stable.
+    if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && isContinuation(d[i + 1]) &&
+        isContinuation(d[i + 2]) && secondByteFits(static_cast<unsigned char>(b0), d[i + 1])) {
+      if (stableOnly) {
+        const char32_t cp = ((b0 & 0x0Fu) << 12) | ((d[i + 1] & 0x3Fu) << 6) | (d[i + 2] & 0x3Fu);
+        if ((cp < 0x4E00 || cp > 0x9FFF) && !isStableCharacter(cp)) return {i, true};
+      }
+      i += 3;
       continue;
     }
     bool cut = false;
