@@ -43,39 +43,53 @@ bool ByteStream::normalizeAround(bool atEnd) {
   // before checked_ is longer than a character.
   const std::size_t from = checked_ > cutAt_ ? charStartAtOrBefore(checked_ - 1) : checked_;
   HYCONV_ASSUME(from >= next_);
-  // It ends at the first cut after which no character that normalization changes follows within
-  // kUtf8Margin bytes (stretches that close go together), or before ill-formed bytes.
-  unicode::NfcCuts cuts;
-  std::size_t q = from, end = 0;
-  std::size_t cutAfter = 0;  // the first cut after the last character that is not stable, or 0
-  for (bool first = true; q < size; first = false) {
-    bool cut = false;
-    const std::size_t length = unicode::charLength(d, q, size, cut);
-    if (length == 0 || cut) {
-      if (cut && !atEnd && cutAfter == 0) return false;  // the rest has not arrived
-      end = cutAfter != 0 && cut && !atEnd ? cutAfter : q;
-      break;
+  // It ends before a stable character (a cut: nothing before it changes what normalization makes
+  // of what follows) with no character that is not stable in the kUtf8Margin bytes after it, so
+  // that stretches that close go together; or before ill-formed bytes. Normalization cuts the
+  // stretch within as it cuts the whole text, since it starts at a cut.
+  std::size_t q = checked_, end = 0;
+  std::size_t stableFrom = 0;  // the first of the stable characters since the last other, or 0
+  std::size_t lookForCutsAt = kMostNormalized;
+  while (q < size) {
+    std::size_t length = 1;
+    bool stable = d[q] < 0x80;
+    if (!stable) {
+      bool cut = false;
+      length = unicode::charLength(d, q, size, cut);
+      if (length == 0 || cut) {
+        if (cut && !atEnd && stableFrom == 0) return false;  // the rest has not arrived
+        end = cut && !atEnd ? stableFrom : q;
+        break;
+      }
+      stable = unicode::isStableCharacter(unicode::decodeAt(d, q).cp);
     }
-    const char32_t cp = unicode::decodeAt(d, q).cp;
-    const bool stable = unicode::isStableCharacter(cp);
-    if (cuts.before(cp) && !first) {
-      if (q - from >= kMostNormalized || (!stable && cutAfter != 0)) {
+    if (!stable) {
+      stableFrom = 0;
+      if (q - from >= lookForCutsAt) {
+        // No stable character for long (a run of marks): the last cut before here, by the rule
+        // that cuts runs of non-starters; looked for again only twice as far on, so that the
+        // time stays in proportion to the text.
+        unicode::NfcCuts cuts;
+        for (std::size_t k = from; k < q; k += unicode::decodeAt(d, k).length)
+          if (cuts.before(unicode::decodeAt(d, k).cp) && k > from) end = k;
+        if (end != 0) break;
+        lookForCutsAt *= 2;
+      }
+    } else if (stableFrom == 0) {
+      stableFrom = q;
+      if (q - from >= kMostNormalized) {
         end = q;
         break;
       }
-      if (cutAfter == 0) cutAfter = q;
-    }
-    if (!stable) {
-      cutAfter = 0;
-    } else if (cutAfter != 0 && q - cutAfter >= kUtf8Margin) {
-      end = cutAfter;
+    } else if (q - stableFrom >= kUtf8Margin) {
+      end = stableFrom;
       break;
     }
     q += length;
   }
   if (end == 0) {
-    if (cutAfter != 0) {
-      end = cutAfter;
+    if (stableFrom != 0) {
+      end = stableFrom;
     } else if (atEnd) {
       end = q;
     } else {
