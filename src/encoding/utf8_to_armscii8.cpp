@@ -67,24 +67,21 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   illFormed = false;
-  // The kernel reads blocks of characters that write one byte each. Where it stops, this loop
-  // takes over for at least a block; where it read nothing, for twice as long as the last time
-  // (up to 4 KiB), so that text the kernel does not read is not a kernel call a character.
-  std::size_t kernelFrom = kernel != nullptr ? 0 : n;
-  std::size_t backOff = 64;
+  // The kernel reads blocks of characters that write one byte each; this loop takes what it
+  // leaves.
+  simd::KernelRetry retry(kernel != nullptr, 0);
   bool stopped = false;
   while (i < n && !stopped) {
     const std::size_t stop = std::min(n, i + kBlock);
     char* w = buffer_.get();
     while (i < stop) {
-      if (i >= kernelFrom) {
+      if (retry.due(i)) {
         // Room: a byte a byte read and 64 more.
         HYCONV_ASSUME(buffer_.get() + kBufferSize - w >= static_cast<std::ptrdiff_t>(stop - i) + 64);
         const simd::Step step = kernel(d + i, stop - i, w, t);
+        retry.stopped(i, i + step.read);
         i += step.read;
         w = step.w;
-        backOff = step.read > 0 ? 64 : std::min<std::size_t>(2 * backOff, 4096);
-        kernelFrom = i + backOff;
         if (i >= stop) break;
       }
       if (d[i] < 0x80 && t.ascii[d[i]] != 0) {

@@ -249,7 +249,9 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       std::memcpy(&bytes, first, 2 * kReach + 1);
       word = memo.find(memo.keyOf(bytes));
     }
-    s.noteLookUp(word == 0);
+    // The memo of sixteen bytes misses on most real text (its keys rarely repeat) and learns on:
+    // only the others judge whether the neighbourhoods of a text come back.
+    if constexpr (!std::is_same_v<Memo, simd::WideContextMemo>) s.noteLookUp(word == 0);
     if (word != 0 || !s.learning()) return word;
     bool farther = false;
     if constexpr (std::is_same_v<Memo, simd::WideContextMemo>) {
@@ -271,11 +273,8 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     std::memcpy(w, &bytes, 4);
     w += simd::countOf(word);
   };
-  // The kernel stops at a block it cannot convert whole; the loop below then takes at least a
-  // block, and where the kernel converted nothing, twice as much as the last time (up to 4 KiB),
-  // so that text the memos do not know is not a kernel call a character.
-  std::size_t kernelFrom = kernel != nullptr ? begin : end;
-  std::size_t backOff = 64;
+  // The kernel stops at a block it cannot convert whole; the loop below takes what it leaves.
+  simd::KernelRetry retry(kernel != nullptr, begin);
   // What a unit from U+0800 on writes alone, found the first time it is met.
   const auto kindOf = [&](char32_t unit) {
     UnitKinds::Kind kind = memos.kinds.of(unit);
@@ -358,16 +357,15 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       continue;
     }
     if (p >= 2) {
-      if (p >= kernelFrom) {
+      if (retry.due(p)) {
         // Room: four bytes a byte converted and 64 more (kMostBytesPerByte and kSlack).
         const simd::Step step = kernel(d, size, p, end, w, kernelTables, memos);
+        retry.stopped(p, p + step.read, p + step.read < end && d[p + step.read] < 0x80);
         p += step.read;
         w = step.w;
-        backOff = step.read > 0 ? 64 : std::min<std::size_t>(2 * backOff, 4096);
-        kernelFrom = p + backOff;
       }
       if (p < end && d[p] < 0x80) {  // the memos of ASCII units among ASCII neighbours
-        const Recalled r = recallRun(memos, d, size, p, std::min(end, kernelFrom), w);
+        const Recalled r = recallRun(memos, d, size, p, std::min(end, retry.next()), w);
         p = r.p;
         w = r.w;
       }

@@ -12,6 +12,7 @@
 // output it writes; the callers assert the room they give (HYCONV_ASSUME).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -144,6 +145,36 @@ struct Kernels {
   // has room for four bytes a byte converted and 64 more; `read` counts the bytes converted.
   Step (*reverseUtf8)(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
                       char* w, const ReverseTables& t, const ReverseMemos& memos) = nullptr;
+};
+
+// When a caller calls a kernel again after it stopped: as soon as the caller's own loop has taken
+// the character it stopped at; but where it read nothing several times in a row (text it does not
+// read), after a stretch twice as long each time, up to kMostBytes, so that such text costs a
+// kernel call a stretch rather than a call a character.
+class KernelRetry {
+ public:
+  KernelRetry(bool kernel, std::size_t from) : next_(kernel ? from : SIZE_MAX) {}
+  bool due(std::size_t at) const { return at >= next_; }
+  // Where the kernel was called at `from` and stopped at `at`; `learning` where it stopped at
+  // what its caller is about to teach it (a reverse's memos), which is never idleness.
+  void stopped(std::size_t from, std::size_t at, bool learning = false) {
+    if (at > from || learning || ++idle_ < kIdleCalls) {
+      if (at > from) idle_ = 0;
+      wait_ = 1;
+    } else {
+      wait_ = std::min(wait_ < kLeastBytes ? kLeastBytes : 2 * wait_, kMostBytes);
+    }
+    next_ = at + wait_;
+  }
+  // The end of the stretch the caller's loop takes before the kernel is due again.
+  std::size_t next() const { return next_; }
+
+ private:
+  static constexpr std::size_t kLeastBytes = 64, kMostBytes = 256;
+  static constexpr unsigned kIdleCalls = 4;
+  std::size_t next_;
+  std::size_t wait_ = 1;
+  unsigned idle_ = 0;
 };
 
 // The table in use: chosen once from the processor and HYCONV_KERNELS (auto, or a tier's name:

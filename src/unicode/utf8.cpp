@@ -402,18 +402,14 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
   // of up to three bytes where stability does not matter.
   const unsigned char lastWideLead = stableOnly ? 0xCB : 0xEF;
   const auto kernel = simd::kernels().validateUtf8;
-  // The kernel reads blocks of ASCII and two-byte characters. Where it stops, this loop takes
-  // over for at least a block; where it read nothing, for twice as long as the last time (up to
-  // 4 KiB), so that text in other scripts is read here rather than through a call a character.
-  std::size_t kernelFrom = kernel != nullptr ? 0 : n;
-  std::size_t backOff = 64;
+  // The kernel reads blocks of characters up to `lastWideLead`; this loop takes what it leaves.
+  simd::KernelRetry retry(kernel != nullptr, 0);
   std::size_t i = 0;
   while (i < n) {
-    if (i >= kernelFrom) {
-      const std::size_t read = kernel(d + i, n - i, lastWideLead);
-      i += read;
-      backOff = read > 0 ? 64 : std::min<std::size_t>(2 * backOff, 4096);
-      kernelFrom = i + backOff;
+    if (retry.due(i)) {
+      const std::size_t from = i;
+      i += kernel(d + i, n - i, lastWideLead);
+      retry.stopped(from, i);
       if (i >= n) break;
     }
     const unsigned b0 = d[i];

@@ -25,17 +25,29 @@ HYCONV_AVX512 std::size_t validateUtf8(const unsigned char* p, std::size_t n,
     const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, splat(0xC0));
     const std::uint64_t lead3 = _mm512_cmpge_epu8_mask(v, splat(0xE0));
     const std::uint64_t cont = high & ~lead;
-    const std::uint64_t e0 = _mm512_cmpeq_epi8_mask(v, splat(0xE0));
-    const std::uint64_t ed = _mm512_cmpeq_epi8_mask(v, splat(0xED));
-    const std::uint64_t second3 = (e0 << 1) | afterE0, secondED = (ed << 1) | afterED;
-    const std::uint64_t bad =
-        (cont ^ ((lead << 1) | (lead3 << 2) | due)) |
-        _mm512_mask_cmplt_epu8_mask(lead, v, splat(0xC2)) |
-        _mm512_mask_cmpgt_epu8_mask(lead, v, splat(lastLead)) |
-        _mm512_mask_cmplt_epu8_mask(second3, v, splat(0xA0)) |
-        _mm512_mask_cmpgt_epu8_mask(secondED, v, splat(0x9F));
-    // The block is not read; nor is the character it finishes.
-    if (bad != 0) return read - unfinished;
+    std::uint64_t bad = (cont ^ ((lead << 1) | (lead3 << 2) | due)) |
+                        _mm512_mask_cmplt_epu8_mask(lead, v, splat(0xC2)) |
+                        _mm512_mask_cmpgt_epu8_mask(lead, v, splat(lastLead));
+    std::uint64_t e0 = 0, ed = 0;
+    if ((lead3 | afterE0 | afterED) != 0) {  // the second bytes after E0 and ED
+      e0 = _mm512_cmpeq_epi8_mask(v, splat(0xE0));
+      ed = _mm512_cmpeq_epi8_mask(v, splat(0xED));
+      bad |= _mm512_mask_cmplt_epu8_mask((e0 << 1) | afterE0, v, splat(0xA0)) |
+             _mm512_mask_cmpgt_epu8_mask((ed << 1) | afterED, v, splat(0x9F));
+    }
+    if (bad != 0) {
+      // Read up to the first bad lane, less a character that runs into it: the last lead before
+      // it, or the character the block before left unfinished.
+      const int k = __builtin_ctzll(bad);
+      const std::uint64_t leadsBefore = lead & ((std::uint64_t{1} << k) - 1);
+      if (leadsBefore == 0) {
+        const int carriedTo = (due & 2) != 0 ? 2 : (due & 1) != 0 ? 1 : 0;
+        return k < carriedTo ? read - unfinished : read + static_cast<std::size_t>(k);
+      }
+      const int j = 63 - __builtin_clzll(leadsBefore);
+      const int length = p[read + static_cast<std::size_t>(j)] >= 0xE0 ? 3 : 2;
+      return read + static_cast<std::size_t>(j + length > k ? j : k);
+    }
     due = (lead >> 63) | (lead3 >> 62);
     afterE0 = e0 >> 63;
     afterED = ed >> 63;
