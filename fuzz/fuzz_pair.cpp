@@ -52,7 +52,8 @@ struct Input {
 // text, and a converter that converts every new text as a new one would is promised anyway. So a
 // finding that its input alone does not repeat was left by an earlier one.
 std::size_t keptIndex(const Input& in, bool replace) {
-  return (in.index * 2 + replace) * 2 + (hyconv::simd::kernels().tier != hyconv::simd::Tier::Scalar);
+  const bool vectors = hyconv::simd::kernels().tier != hyconv::simd::Tier::Scalar;
+  return (in.index * 2 + replace) * 2 + vectors;
 }
 
 hyconv::ByteStreamConverter& byteConverter(const Input& in, hyconv::InvalidUtf8Policy policy) {

@@ -50,7 +50,8 @@ bool hasCode(char32_t cp) {
     std::array<std::uint64_t, 1024> b{};
     unsigned char bytes[2];
     for (int u = 0; u < 0x10000; ++u)
-      if (armscii8BytesOf(u, bytes) > 0) b[static_cast<std::size_t>(u) >> 6] |= std::uint64_t{1} << (u & 63);
+      if (armscii8BytesOf(u, bytes) > 0)
+        b[static_cast<std::size_t>(u) >> 6] |= std::uint64_t{1} << (u & 63);
     return b;
   }();
   return (bits[cp >> 6] >> (cp & 63) & 1) != 0;
@@ -77,7 +78,8 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
     while (i < stop) {
       if (retry.due(i)) {
         // Room: a byte a byte read and 64 more.
-        HYCONV_ASSUME(buffer_.get() + kBufferSize - w >= static_cast<std::ptrdiff_t>(stop - i) + 64);
+        HYCONV_ASSUME(buffer_.get() + kBufferSize - w >=
+                      static_cast<std::ptrdiff_t>(stop - i) + 64);
         const simd::Step step = kernel(d + i, stop - i, w, t);
         retry.stopped(i, i + step.read);
         i += step.read;

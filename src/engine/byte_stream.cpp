@@ -191,8 +191,8 @@ void ByteStream::convert(std::size_t begin, std::size_t end, std::string& out) {
     // Room: kMostBytesPerByte bytes a byte converted, and kSlack for the whole-entry stores.
     HYCONV_ASSUME((stop - begin) * kMostBytesPerByte + kSlack <= kBufferSize);
     char* const w = run_(d, checked_, begin, stop, buffer_.get(), scratch_);
-    HYCONV_ASSUME(w >= buffer_.get() &&
-                  static_cast<std::size_t>(w - buffer_.get()) <= (stop - begin) * kMostBytesPerByte);
+    HYCONV_ASSUME(w >= buffer_.get() && static_cast<std::size_t>(w - buffer_.get()) <=
+                                             (stop - begin) * kMostBytesPerByte);
     out.append(buffer_.get(), static_cast<std::size_t>(w - buffer_.get()));
     begin = stop;
   }

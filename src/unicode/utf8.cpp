@@ -287,8 +287,9 @@ void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
   const char16_t* wideFrom = kernel != nullptr ? p : end;
   while (p != end) {
     if (p >= wideFrom) {
-      // Room: three bytes a unit left and three more, at least the kernel's two a unit and 64.
-      HYCONV_ASSUME(out.data() + out.size() - w >= 3 * (end - p) + 3);
+      // Room: at least the kernel's two bytes a unit (three a unit were made, less at most one
+      // for a pair begun in the piece before).
+      HYCONV_ASSUME(out.data() + out.size() - w >= 2 * (end - p));
       const simd::Step step = kernel(p, static_cast<std::size_t>(end - p), w);
       p += step.read;
       w = step.w;
