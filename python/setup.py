@@ -13,8 +13,17 @@ from setuptools.command.build_ext import build_ext
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 CORE = ROOT / "src"
-# The library is every source of these folders.
-CORE_FOLDERS = ("engine", "encoding", "fast", "romanise", "reverse", "app")
+# The library is every source of the folders that CMakeLists.txt globs for hyconv_core: one list,
+# read from there.
+CORE_GLOB = re.compile(r"file\(GLOB HYCONV_CORE_SOURCES(.*?)\)", re.S)
+
+
+def core_folders():
+    match = CORE_GLOB.search((ROOT / "CMakeLists.txt").read_text(encoding="utf-8"))
+    if not match:
+        fail("CMakeLists.txt names no core sources")
+    return re.findall(r"\$\{PROJECT_SOURCE_DIR\}/src/([\w/]+)/\*\.cpp", match.group(1))
+
 # The window's logic has lived in src/app but is no part of the library.
 NOT_CORE = {"window.cpp"}
 
@@ -28,7 +37,7 @@ def core_sources():
         fail(f"the core's sources are not at {CORE}: build from a checkout of the whole repository")
     return sorted(
         os.path.relpath(path, HERE)
-        for folder in CORE_FOLDERS
+        for folder in core_folders()
         for path in (CORE / folder).glob("*.cpp")
         if path.name not in NOT_CORE
     )
