@@ -63,7 +63,8 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
   using unicode::decodeAt;
   const simd::Utf8ArmSCII8Tables& t = wideTables();
   const auto kernel = simd::kernels().utf8ToArmSCII8;
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  // Left uninitialised: written before it is read.
+  if (!buffer_) buffer_ = std::unique_ptr<char[]>(new char[kBufferSize]);
   const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;

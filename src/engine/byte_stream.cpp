@@ -183,7 +183,8 @@ Outcome ByteStream::advance(bool atEnd, std::string& out) {
 }
 
 void ByteStream::convert(std::size_t begin, std::size_t end, std::string& out) {
-  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  // Left uninitialised: written before it is read.
+  if (!buffer_) buffer_ = std::unique_ptr<char[]>(new char[kBufferSize]);
   const auto* d = reinterpret_cast<const unsigned char*>(window_.data());
   while (begin < end) {
     const std::size_t stop =
