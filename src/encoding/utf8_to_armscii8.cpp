@@ -101,7 +101,7 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
       }
       // Two and three bytes with no code: left out, checked inline.
       if (const unsigned b0 = d[i]; b0 >= 0xC2 && b0 <= 0xEF && i + 2 < n) {
-        const unsigned b1 = d[i + 1], b2 = d[i + 2];
+        const unsigned b1 = d[i + 1];
         if (b0 < 0xE0) {
           if ((b1 & 0xC0) == 0x80) {
             if (!hasCode(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu))) {
@@ -110,13 +110,10 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
               continue;
             }
           }
-        } else if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80 && (b0 != 0xE0 || b1 >= 0xA0) &&
-                   (b0 != 0xED || b1 <= 0x9F)) {
-          if (!hasCode(((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu))) {
-            ++leftOut_;
-            i += 3;
-            continue;
-          }
+        } else if (const char32_t cp = unicode::threeByteAt(d, i, n); cp != 0 && !hasCode(cp)) {
+          ++leftOut_;
+          i += 3;
+          continue;
         }
       }
       bool cut = false;

@@ -226,11 +226,9 @@ void Utf8Decoder::decodeBody(std::string_view bytes, UnitBuffer& out) {
       }
     }
     if (q[0] < 0x80) continue;  // the pairs above ended at ASCII
-    // Three bytes (other scripts, punctuation) with a lead whose second byte takes any
-    // continuation: E1-EC and EE-EF.
-    if (end - q >= 3 && q[0] >= 0xE1 && q[0] <= 0xEF && q[0] != 0xED && isContinuation(q[1]) &&
-        isContinuation(q[2])) {
-      *w++ = static_cast<char16_t>(((q[0] & 0x0Fu) << 12) | ((q[1] & 0x3Fu) << 6) | (q[2] & 0x3Fu));
+    // Three bytes (other scripts, punctuation).
+    if (const char32_t cp = threeByteAt(q, 0, static_cast<std::size_t>(end - q)); cp != 0) {
+      *w++ = static_cast<char16_t>(cp);
       q += 3;
       continue;
     }
@@ -426,12 +424,8 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
       continue;
     }
     // Three bytes (other scripts): checked inline; the ideographs are all stable.
-    if (b0 >= 0xE0 && b0 <= 0xEF && i + 2 < n && isContinuation(d[i + 1]) &&
-        isContinuation(d[i + 2]) && secondByteFits(static_cast<unsigned char>(b0), d[i + 1])) {
-      if (stableOnly) {
-        const char32_t cp = ((b0 & 0x0Fu) << 12) | ((d[i + 1] & 0x3Fu) << 6) | (d[i + 2] & 0x3Fu);
-        if ((cp < 0x4E00 || cp > 0x9FFF) && !isStableCharacter(cp)) return {i, true};
-      }
+    if (const char32_t cp = threeByteAt(d, i, n); cp != 0) {
+      if (stableOnly && (cp < 0x4E00 || cp > 0x9FFF) && !isStableCharacter(cp)) return {i, true};
       i += 3;
       continue;
     }

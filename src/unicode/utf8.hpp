@@ -104,6 +104,16 @@ std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, boo
 // one U+FFFD.
 std::size_t illFormedLength(const unsigned char* d, std::size_t i, std::size_t n);
 
+// The code point of the well-formed character of three bytes at `i` of `d` (`n` bytes), or 0
+// where none stands there: the loops that read other scripts inline take it from here.
+inline char32_t threeByteAt(const unsigned char* d, std::size_t i, std::size_t n) {
+  if (i + 2 >= n) return 0;
+  const unsigned b0 = d[i], b1 = d[i + 1], b2 = d[i + 2];
+  if (b0 < 0xE0 || b0 > 0xEF || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return 0;
+  if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F)) return 0;  // overlong, surrogate
+  return ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
+}
+
 // Decodes well-formed UTF-8 (`n` bytes, whole characters) into UTF-16 units at `w`, which has
 // room for `n` units (a character beyond the BMP becomes a surrogate pair); returns the end.
 inline char16_t* decodeWellFormed(const unsigned char* d, std::size_t n, char16_t* w) {
