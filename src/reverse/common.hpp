@@ -168,7 +168,6 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   // Armenian, Hebrew, Arabic.
   constexpr std::size_t kTableSize = 0x800;
   using Table = std::array<engine::Entry, kTableSize>;
-  using simd::UnitKinds;
   // The units a rule list wrote, as the target's bytes.
   const auto bytesOf = [](std::u16string_view units, engine::Entry& e) {
     if constexpr (Target::kIsArmSCII8) {
@@ -214,6 +213,16 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       fill(table[u], out, length);
       for (int k = 0; k < 4; ++k) (u < 0x80 ? t.out[k][u] : t.twoOut[k][u - 0x80]) = out[k];
       (u < 0x80 ? t.length[u] : t.twoLength[u - 0x80]) = length;
+    }
+    for (std::size_t u = 0; u < kTableSize; ++u) {
+      const engine::Entry& e = table[u];
+      std::uint32_t bytes = 0;
+      std::memcpy(&bytes, e.bytes, 3);
+      t.alone[u] = leftOutAlone[u]   ? simd::alone::wordOf(0, 0, true)
+                   : e.contextual    ? simd::alone::kKnown | simd::alone::kNeighbours
+                   : e.length > 3    ? simd::alone::kKnown | simd::alone::kLong
+                                     : simd::alone::wordOf(bytes & ((1u << 8 * e.length) - 1),
+                                                           e.length, false);
     }
     return t;
   }();
@@ -275,22 +284,61 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   };
   // The kernel stops at a block it cannot convert whole; the loop below takes what it leaves.
   simd::KernelRetry retry(kernel != nullptr, begin);
-  // What a unit from U+0800 on writes alone, found the first time it is met.
-  const auto kindOf = [&](char32_t unit) {
-    UnitKinds::Kind kind = memos.kinds.of(unit);
-    if (kind != UnitKinds::kUnknown) return kind;
-    kind = UnitKinds::kNeighboursCount;
+  // What a unit from U+0800 on writes alone (an alone:: word), found the first time it is met.
+  const auto aloneOf = [&](char32_t unit) {
+    std::uint32_t word = memos.alone.of(unit);
+    if (word != 0) return word;
+    word = simd::alone::kKnown | simd::alone::kNeighbours;
     if (alone(static_cast<int>(unit), learnt)) {
       const std::u16string_view units = learnt.view();
+      engine::Entry e;
+      bytesOf(units, e);
+      std::uint32_t bytes = 0;
+      std::memcpy(&bytes, e.bytes, 3);
       if (learnt.leftOut() != 0)
-        kind = units.empty() ? UnitKinds::kLeftOut : UnitKinds::kOther;
-      else if (!Target::kIsArmSCII8 && units.size() == 1 && units[0] == unit)
-        kind = UnitKinds::kCopied;
+        word = units.empty() ? simd::alone::wordOf(0, 0, true) : simd::alone::kKnown | simd::alone::kLong;
+      else if (e.length > 3 || e.contextual)
+        word = simd::alone::kKnown | simd::alone::kLong;
       else
-        kind = UnitKinds::kOther;
+        word = simd::alone::wordOf(bytes & ((1u << 8 * e.length) - 1), e.length, false);
     }
-    memos.kinds.keep(unit, kind);
-    return kind;
+    memos.alone.keep(unit, word);
+    return word;
+  };
+  // Writes the character of `n` bytes at `p` and goes past it, where its unit writes alone.
+  const auto writeAlone = [&](std::size_t& p, std::size_t n) {
+    if (n <= 2) {
+      const std::size_t unit = n == 1 ? d[p] : ((d[p] & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
+      if (!table[unit].contextual) {
+        w = engine::put(w, table[unit]);
+      } else if (leftOutAlone[unit]) {
+        s.units.noteLeftOut();
+      } else {
+        return false;
+      }
+      p += n;
+      return true;
+    }
+    if (n != 3) return false;
+    const char32_t unit = (d[p] & 0x0Fu) << 12 | (d[p + 1] & 0x3Fu) << 6 | (d[p + 2] & 0x3Fu);
+    const std::uint32_t word = aloneOf(unit);
+    if (simd::alone::written(word)) {
+      const std::uint32_t bytes = simd::alone::bytesOf(word);
+      std::memcpy(w, &bytes, 4);
+      w += simd::alone::countOf(word);
+      if ((word & simd::alone::kLeftOut) != 0) s.units.noteLeftOut();
+    } else if ((word & simd::alone::kLong) != 0) {
+      bool read = false;
+      w = engine::throughRules<Target::kIsArmSCII8>(
+          [&](engine::UnitBuffer& out) {
+            rules(engine::RecordingCursor(static_cast<int>(unit), &read), out);
+          },
+          w, s);
+    } else {
+      return false;
+    }
+    p += 3;
+    return true;
   };
   // While the memos rest: up to 4 KiB at a time decoded into units with the units around them
   // that the rules may read (the window holds them: kLookBehind characters of history, and
@@ -324,13 +372,11 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
           continue;
         }
       } else if (unit < 0xD800 || unit > 0xDFFF) {
-        const UnitKinds::Kind kind = kindOf(unit);
-        if (kind == UnitKinds::kCopied) {
-          w = unicode::putUnits(w, std::u16string_view(&view[i], 1));
-          continue;
-        }
-        if (kind == UnitKinds::kLeftOut) {
-          s.units.noteLeftOut();
+        if (const std::uint32_t word = aloneOf(unit); simd::alone::written(word)) {
+          const std::uint32_t bytes = simd::alone::bytesOf(word);
+          std::memcpy(w, &bytes, 4);
+          w += simd::alone::countOf(word);
+          if ((word & simd::alone::kLeftOut) != 0) s.units.noteLeftOut();
           continue;
         }
       }
@@ -360,7 +406,8 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       if (retry.due(p)) {
         // Room: four bytes a byte converted and 64 more (kMostBytesPerByte and kSlack).
         const simd::Step step = kernel(d, size, p, end, w, kernelTables, memos);
-        retry.stopped(p, p + step.read, p + step.read < end && d[p + step.read] < 0x80);
+        s.units.noteLeftOut(step.leftOut);
+        retry.stopped(p, p + step.read);
         p += step.read;
         w = step.w;
       }
@@ -380,54 +427,14 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
         continue;
       }
     }
-    if (n <= 2) {
-      const std::size_t unit = n == 1 ? b0 : ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
-      if (!table[unit].contextual) {
-        w = engine::put(w, table[unit]);
-        p += n;
-        // A run of two-byte characters written from the table (other alphabets).
-        while (n == 2 && p + 2 <= end && (d[p] & 0xE0) == 0xC0) {
-          const engine::Entry& e = table[((d[p] & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu)];
-          if (e.contextual) break;
-          w = engine::put(w, e);
-          p += 2;
-        }
-        continue;
+    if (writeAlone(p, n)) {
+      // The run after it of characters that write alone: words of other alphabets and scripts,
+      // and what stands between them.
+      while (p < end) {
+        const unsigned b = d[p];
+        if (!writeAlone(p, b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4)) break;
       }
-      if (leftOutAlone[unit]) {
-        s.units.noteLeftOut();
-        p += n;
-        continue;
-      }
-    } else if (n == 3) {
-      // Other scripts: what the unit writes alone, found once.
-      const char32_t unit = unicode::decodeAt(d, p).cp;
-      const UnitKinds::Kind kind = kindOf(unit);
-      if (kind == UnitKinds::kCopied) {
-        // A run of them, as long as the next are known to be copied too.
-        do {
-          std::memcpy(w, d + p, 3);
-          w += 3;
-          p += 3;
-        } while (p + 3 <= end && (d[p] & 0xF0) == 0xE0 &&
-                 memos.kinds.of(unicode::decodeAt(d, p).cp) == UnitKinds::kCopied);
-        continue;
-      }
-      if (kind == UnitKinds::kLeftOut) {
-        s.units.noteLeftOut();
-        p += 3;
-        continue;
-      }
-      if (kind == UnitKinds::kOther) {
-        bool read = false;
-        w = engine::throughRules<Target::kIsArmSCII8>(
-            [&](engine::UnitBuffer& out) {
-              rules(engine::RecordingCursor(static_cast<int>(unit), &read), out);
-            },
-            w, s);
-        p += 3;
-        continue;
-      }
+      continue;
     }
     if (n <= 3 && p >= 2 && p + 2 < size) {
       if (const std::uint64_t word = recall(memos.context, d + p - 2); usable(word)) {

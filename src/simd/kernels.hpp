@@ -49,11 +49,32 @@ std::string_view nameOf(Tier tier);
 // The tier of a name (as HYCONV_KERNELS spells it: "scalar", "avx512"); false for none.
 bool tierNamed(std::string_view name, Tier& tier);
 
-// Where a kernel stopped reading, and where its writing stopped.
+// Where a kernel stopped reading, and where its writing stopped; for a reverse, how many of the
+// characters it read it left out (they write nothing in the target).
 struct Step {
   std::size_t read;
   char* w;
+  std::size_t leftOut = 0;
 };
+
+// What a unit writes where its rules read no neighbour, as one word: up to three bytes (bits
+// 0-23) and their count (bits 24-25), with kKnown; a unit left out writes none and has
+// kLeftOut too. A unit whose rules read its neighbours has kNeighbours, one that writes more than
+// three bytes kLong. 0 is "not known yet".
+namespace alone {
+inline constexpr std::uint32_t kKnown = std::uint32_t{1} << 31;
+inline constexpr std::uint32_t kLeftOut = std::uint32_t{1} << 30;
+inline constexpr std::uint32_t kNeighbours = std::uint32_t{1} << 29;
+inline constexpr std::uint32_t kLong = std::uint32_t{1} << 28;
+inline constexpr bool written(std::uint32_t word) {
+  return (word & (kKnown | kNeighbours | kLong)) == kKnown;
+}
+inline constexpr std::uint32_t bytesOf(std::uint32_t word) { return word & 0xFFFFFF; }
+inline constexpr unsigned countOf(std::uint32_t word) { return word >> 24 & 3; }
+inline constexpr std::uint32_t wordOf(std::uint32_t bytes, unsigned count, bool leftOut) {
+  return kKnown | (leftOut ? kLeftOut : 0) | std::uint32_t{count} << 24 | bytes;
+}
+}  // namespace alone
 
 // ArmSCII-8 -> UTF-8, indexed by the byte: the first byte of its UTF-8, the second (0 where it
 // has one byte), and 0xFF as the second where it writes neither one nor two bytes.
@@ -93,12 +114,16 @@ struct alignas(64) RomanUtf8Tables {
 
 // A reverse transliteration: what each ASCII unit writes where the rules read no neighbour, and
 // the same for the characters of two bytes from U+0080 to U+027F (by cp - 0x80). A length of
-// 0x80 marks a unit whose neighbours count: its output comes from the memos.
+// 0x80 marks a unit whose neighbours count: its output comes from the memos. `alone` holds
+// what every unit below U+0800 writes alone (an alone:: word), for the characters of two bytes
+// beyond the block tables (Cyrillic, Greek, modifier letters); the memos hold the same for the
+// units of three bytes.
 struct alignas(64) ReverseTables {
   std::uint8_t out[4][128];
   std::uint8_t length[128];
   std::uint8_t twoOut[4][512];
   std::uint8_t twoLength[512];
+  std::uint32_t alone[0x800];
 };
 
 struct ReverseMemos;  // simd/memo.hpp
@@ -119,10 +144,10 @@ struct Kernels {
                          const Utf8ArmSCII8Tables& t) = nullptr;
 
   // The length of the longest start of `p` made of 64-byte blocks of well-formed characters of
-  // one to three bytes whose lead is at most `lastLead`, cut to whole characters. Reads only
-  // [p, p + n).
+  // one to three bytes whose leads are among `leads` (bit k for the lead 0xC0 + k; never those
+  // of four bytes), cut to whole characters. Reads only [p, p + n).
   std::size_t (*validateUtf8)(const unsigned char* p, std::size_t n,
-                              unsigned char lastLead) = nullptr;
+                              std::uint64_t leads) = nullptr;
 
   // UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below
   // U+0800. Reads only [p, p + n); writes at `w`, which has room for two bytes a unit of
@@ -139,27 +164,30 @@ struct Kernels {
 
   // A reverse transliteration: converts 64-byte blocks from `p` (at least 2, the start of a
   // character) of the `size` bytes at `d`, while a block and two bytes either side hold no
-  // character of four bytes, at least 64 bytes of the text up to `end` are left, and the memos
-  // hold what every unit whose neighbours count writes; stops at the first that they do not
-  // hold. Reads [p - 2, p + 66) and the memos' windows inside [0, size); writes at `w`, which
+  // character of four bytes, at least 64 bytes of the text up to `end` are left, and the tables
+  // or the memos hold what every unit writes; stops at the first that they do not hold. The
+  // text is well formed. Reads [p - 2, p + 66) and the memos' windows inside [0, size); writes at `w`, which
   // has room for four bytes a byte converted and 64 more; `read` counts the bytes converted.
   Step (*reverseUtf8)(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
                       char* w, const ReverseTables& t, const ReverseMemos& memos) = nullptr;
 };
 
 // When a caller calls a kernel again after it stopped: as soon as the caller's own loop has taken
-// the character it stopped at; but where it read nothing several times in a row (text it does not
-// read), after a stretch twice as long each time, up to kMostBytes, so that such text costs a
-// kernel call a stretch rather than a call a character.
+// the character it stopped at; but where it read less than kShortRead bytes several times in a
+// row (text it does not read, or a stretch whose memos are still to be learnt), after a stretch
+// twice as long each time, up to kMostBytes, so that such text costs a kernel call a stretch
+// rather than a call a character. A call costs about as much as a block read through, so one that
+// reads a few bytes costs more than the caller's loop would have for them.
 class KernelRetry {
  public:
   KernelRetry(bool kernel, std::size_t from) : next_(kernel ? from : SIZE_MAX) {}
   bool due(std::size_t at) const { return at >= next_; }
-  // Where the kernel was called at `from` and stopped at `at`; `learning` where it stopped at
-  // what its caller is about to teach it (a reverse's memos), which is never idleness.
-  void stopped(std::size_t from, std::size_t at, bool learning = false) {
-    if (at > from || learning || ++idle_ < kIdleCalls) {
-      if (at > from) idle_ = 0;
+  // Where the kernel was called at `from` and stopped at `at`.
+  void stopped(std::size_t from, std::size_t at) {
+    if (at - from >= kShortRead) {
+      idle_ = 0;
+      wait_ = 1;
+    } else if (++idle_ < kIdleCalls) {
       wait_ = 1;
     } else {
       wait_ = std::min(wait_ < kLeastBytes ? kLeastBytes : 2 * wait_, kMostBytes);
@@ -170,8 +198,8 @@ class KernelRetry {
   std::size_t next() const { return next_; }
 
  private:
-  static constexpr std::size_t kLeastBytes = 64, kMostBytes = 256;
-  static constexpr unsigned kIdleCalls = 4;
+  static constexpr std::size_t kShortRead = 16, kLeastBytes = 64, kMostBytes = 256;
+  static constexpr unsigned kIdleCalls = 3;
   std::size_t next_;
   std::size_t wait_ = 1;
   unsigned idle_ = 0;

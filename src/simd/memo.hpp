@@ -212,23 +212,24 @@ class WideContextMemo {
   Slot* slots_;
 };
 
-// What each unit from U+0800 to U+FFFF writes, where it is known: the rules run over the unit
-// alone the first time it is met. One byte a unit, 64 KiB of address space.
-class UnitKinds {
+// What each unit from U+0800 to U+FFFF writes alone (an alone:: word), where it is known: the
+// rules run over the unit alone the first time it is met. Four bytes a unit, 256 KiB of address
+// space, of which a text touches the pages of the units it holds.
+class AloneUnits {
  public:
-  enum Kind : std::uint8_t { kUnknown, kNeighboursCount, kCopied, kLeftOut, kOther };
   static constexpr std::size_t kUnits = 0x10000;
-  UnitKinds() : kinds_(static_cast<std::atomic<std::uint8_t>*>(allocateZeroed(kUnits))) {}
-  ~UnitKinds() { release(kinds_); }
-  UnitKinds(const UnitKinds&) = delete;
-  UnitKinds& operator=(const UnitKinds&) = delete;
-  Kind of(char32_t unit) const {
-    return static_cast<Kind>(kinds_[unit].load(std::memory_order_relaxed));
+  AloneUnits() : words_(static_cast<std::atomic<std::uint32_t>*>(
+                     allocateZeroed(kUnits * sizeof(std::atomic<std::uint32_t>)))) {}
+  ~AloneUnits() { release(words_); }
+  AloneUnits(const AloneUnits&) = delete;
+  AloneUnits& operator=(const AloneUnits&) = delete;
+  std::uint32_t of(char32_t unit) const { return words_[unit].load(std::memory_order_relaxed); }
+  void keep(char32_t unit, std::uint32_t word) {
+    words_[unit].store(word, std::memory_order_relaxed);
   }
-  void keep(char32_t unit, Kind kind) { kinds_[unit].store(kind, std::memory_order_relaxed); }
 
  private:
-  std::atomic<std::uint8_t>* kinds_;
+  std::atomic<std::uint32_t>* words_;
 };
 
 // The memos of one reverse pair.
@@ -236,7 +237,7 @@ struct ReverseMemos {
   TrigramMemo trigrams;
   ContextMemo<2, 14> context;
   WideContextMemo wide;
-  UnitKinds kinds;
+  AloneUnits alone;
 };
 
 }  // namespace hyconv::simd

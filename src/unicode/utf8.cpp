@@ -393,21 +393,40 @@ const std::bitset<0x800>& stableTwoByte() {
   return bits;
 }
 
+// The leads of two and three bytes (bit k for 0xC0 + k) whose characters are all stable: below
+// U+0300, Cyrillic, the CJK ideographs, among others.
+std::uint64_t leadsOfStableCharacters() {
+  static const std::uint64_t leads = [] {
+    std::uint64_t bits = 0;
+    for (unsigned lead = 0xC2; lead < 0xF0; ++lead) {
+      const bool three = lead >= 0xE0;
+      const char32_t first = three ? (lead & 0x0Fu) << 12 : (lead & 0x1Fu) << 6;
+      const char32_t last = first + (three ? 0xFFF : 0x3F);
+      bool stable = !(first <= 0xDFFF && last >= 0xD800);  // the surrogates' lead is checked alone
+      for (char32_t cp = first; stable && cp <= last; ++cp) stable = isStableCharacter(cp);
+      if (stable) bits |= std::uint64_t{1} << (lead - 0xC0);
+    }
+    return bits;
+  }();
+  return leads;
+}
+
 }  // namespace
 
 Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
   const std::bitset<0x800>& stableTwo = stableTwoByte();
-  // Characters below U+0300 (leads up to 0xCB) are all stable; the kernel reads every character
-  // of up to three bytes where stability does not matter.
-  const unsigned char lastWideLead = stableOnly ? 0xCB : 0xEF;
+  // The kernel reads the characters of every lead of two and three bytes where stability does
+  // not matter, else those of the leads whose characters are all stable; this loop takes what it
+  // leaves.
+  constexpr std::uint64_t kEveryLead = ((std::uint64_t{1} << 48) - 1) & ~std::uint64_t{3};
+  const std::uint64_t leads = stableOnly ? leadsOfStableCharacters() : kEveryLead;
   const auto kernel = simd::kernels().validateUtf8;
-  // The kernel reads blocks of characters up to `lastWideLead`; this loop takes what it leaves.
   simd::KernelRetry retry(kernel != nullptr, 0);
   std::size_t i = 0;
   while (i < n) {
     if (retry.due(i)) {
       const std::size_t from = i;
-      i += kernel(d + i, n - i, lastWideLead);
+      i += kernel(d + i, n - i, leads);
       retry.stopped(from, i);
       if (i >= n) break;
     }

@@ -30,7 +30,7 @@ Step convertArmSCII8ToUtf8(const unsigned char* p, std::size_t n, char* w,
                            const ArmSCII8Utf8Tables& t);
 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, char* w,
                            const Utf8ArmSCII8Tables& t);
-std::size_t validateUtf8(const unsigned char* p, std::size_t n, unsigned char lastLead);
+std::size_t validateUtf8(const unsigned char* p, std::size_t n, std::uint64_t leads);
 Step convertUtf16ToUtf8(const char16_t* p, std::size_t n, char* w);
 Step romaniseUtf8(const unsigned char* p, std::size_t n, std::size_t convert, char* w,
                   const RomanUtf8Tables& t, unsigned before1, unsigned before2);

@@ -8,17 +8,27 @@
 namespace hyconv::simd::avx512 {
 namespace {
 
-// What the memos hold for the characters of a block (`at`) marked in `lanes`, into `patch` and
-// `patchLength`; the lane of the first that neither holds, or 64. The lanes in `ascii` stand
-// between ASCII neighbours, and `keys` holds their trigrams' keys: the direct table first, the
-// memo of five bytes for the rest. Its own function, so that its loops keep what they need in
-// registers.
+// What the tables or the memos hold for the characters of a block (`at`) marked in `lanes`, into
+// `patch` and `patchLength`, marking those left out in `leftOut`; the lane of the first that
+// none holds, or 64. The lanes in `ascii` stand between ASCII neighbours, and `keys` holds their
+// trigrams' keys: the direct table first, the memo of five bytes for the rest. A character of two
+// or three bytes whose unit writes alone comes from `t.alone` or the memos' units. Its own
+// function, so that its loops keep what they need in registers.
 [[gnu::noinline]] HYCONV_AVX512 int recallLanes(const unsigned char* d, std::size_t size,
-                                                     std::size_t p, std::uint64_t lanes,
-                                                     std::uint64_t ascii, const std::uint32_t* keys,
-                                                     const ReverseMemos& memos, std::uint32_t* patch,
-                                                     std::uint8_t* patchLength) {
+                                                std::size_t p, std::uint64_t lanes,
+                                                std::uint64_t ascii, const std::uint32_t* keys,
+                                                const ReverseTables& t, const ReverseMemos& memos,
+                                                std::uint32_t* patch, std::uint8_t* patchLength,
+                                                std::uint64_t& leftOut) {
   const unsigned char* at = d + p;
+  // What the unit of a lead at lane `j` writes alone, or 0 (a lane's three bytes are within the
+  // block's p + 66 <= size; the text is well formed).
+  const auto aloneAt = [&](int j) -> std::uint32_t {
+    const unsigned b0 = at[j];
+    if (b0 < 0xC0) return 0;
+    if (b0 < 0xE0) return t.alone[(b0 & 0x1Fu) << 6 | (at[j + 1] & 0x3Fu)];
+    return memos.alone.of((b0 & 0x0Fu) << 12 | (at[j + 1] & 0x3Fu) << 6 | (at[j + 2] & 0x3Fu));
+  };
   // The memo of five bytes, else that of sixteen where they are in the text.
   const auto recallWide = [&](int j, std::uint32_t& bytes, unsigned& count) {
     // Exactly the five bytes: the block's loop promises p + 66 <= size, which a lane's five
@@ -38,6 +48,12 @@ namespace {
     const int j = __builtin_ctzll(rest);
     std::uint32_t bytes;
     unsigned count;
+    if (const std::uint32_t word = aloneAt(j); alone::written(word)) {
+      patch[j] = alone::bytesOf(word);
+      patchLength[j] = static_cast<std::uint8_t>(alone::countOf(word));
+      if ((word & alone::kLeftOut) != 0) leftOut |= std::uint64_t{1} << j;
+      continue;
+    }
     if (!recallWide(j, bytes, count)) {
       commit = j;
       break;
@@ -87,6 +103,7 @@ HYCONV_AVX512 Step reverseUtf8(const unsigned char* d, std::size_t size, std::si
   HYCONV_ASSUME(p >= 2 && p <= end && end <= size);
   char* out = w;
   const std::size_t start = p;
+  std::size_t leftOut = 0;
   // Each block with the two bytes either side of it, holding no character of four bytes. A
   // character beyond ASCII is written at its first byte, from the memo of the five bytes around
   // it; its other bytes write nothing, and a block may start among them.
@@ -140,9 +157,14 @@ HYCONV_AVX512 Step reverseUtf8(const unsigned char* d, std::size_t size, std::si
           _mm512_or_si512(widen(-1), _mm512_or_si512(_mm512_slli_epi32(widen(0), 7),
                                                      _mm512_slli_epi32(widen(1), 14))));
     }
-    const int commit =
-        recallLanes(d, size, p, context, ascii, keys, memos, patch, patchLength);
-    if (commit < 64) context &= (std::uint64_t{1} << commit) - 1;
+    std::uint64_t leftOutLanes = 0;
+    const int commit = recallLanes(d, size, p, context, ascii, keys, t, memos, patch, patchLength,
+                                   leftOutLanes);
+    if (commit < 64) {
+      context &= (std::uint64_t{1} << commit) - 1;
+      leftOutLanes &= context;
+    }
+    leftOut += static_cast<std::size_t>(_mm_popcnt_u64(leftOutLanes));
     const __m512i length =
         _mm512_mask_loadu_epi8(_mm512_and_si512(lengthFlag, seven), context, patchLength);
     for (int g = 0; 16 * g < commit; ++g) {
@@ -163,7 +185,7 @@ HYCONV_AVX512 Step reverseUtf8(const unsigned char* d, std::size_t size, std::si
   }
   // The last bytes of a character written in the block before belong to it.
   while (p > start && p < size && (d[p] & 0xC0) == 0x80) ++p;
-  return {p - start, out};
+  return {p - start, out, leftOut};
 }
 
 }  // namespace hyconv::simd::avx512

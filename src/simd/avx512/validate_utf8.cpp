@@ -1,7 +1,8 @@
-// The check of UTF-8, 64 bytes a block, for text of characters of one to three bytes whose lead
-// is at most `lastLead` (a Latin source's stable letters, below U+0300; or every character below
-// U+10000): each block's continuation bytes must be exactly those its leads call for, with the
-// second byte after E0 (no overlong form) and ED (no surrogate) in range.
+// The check of UTF-8, 64 bytes a block, for text of characters of one to three bytes whose leads
+// are among `leads` (bit k for the lead 0xC0 + k: a Latin source's leads of stable characters
+// only, or every lead of a character below U+10000): each block's continuation bytes must be
+// exactly those its leads call for, with the second byte after E0 (no overlong form) and ED (no
+// surrogate) in range.
 #include "simd/avx512/avx512.hpp"
 
 #if HYCONV_SIMD_AVX512
@@ -9,7 +10,9 @@
 namespace hyconv::simd::avx512 {
 
 HYCONV_AVX512 std::size_t validateUtf8(const unsigned char* p, std::size_t n,
-                                       unsigned char lastLead) {
+                                       std::uint64_t leads) {
+  // Lanes of 0xC0 and up index the leads' table by their low six bits.
+  const __m512i accepted = _mm512_movm_epi8(leads);
   std::size_t read = 0;
   std::uint64_t due = 0;         // continuation bytes due in lanes 0 and 1, from the block before
   std::uint64_t afterE0 = 0, afterED = 0;  // lane 0 follows an E0 or an ED
@@ -26,8 +29,7 @@ HYCONV_AVX512 std::size_t validateUtf8(const unsigned char* p, std::size_t n,
     const std::uint64_t lead3 = _mm512_cmpge_epu8_mask(v, splat(0xE0));
     const std::uint64_t cont = high & ~lead;
     std::uint64_t bad = (cont ^ ((lead << 1) | (lead3 << 2) | due)) |
-                        _mm512_mask_cmplt_epu8_mask(lead, v, splat(0xC2)) |
-                        _mm512_mask_cmpgt_epu8_mask(lead, v, splat(lastLead));
+                        (lead & ~_mm512_movepi8_mask(_mm512_permutexvar_epi8(v, accepted)));
     std::uint64_t e0 = 0, ed = 0;
     if ((lead3 | afterE0 | afterED) != 0) {  // the second bytes after E0 and ED
       e0 = _mm512_cmpeq_epi8_mask(v, splat(0xE0));
