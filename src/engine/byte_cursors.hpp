@@ -42,20 +42,26 @@ struct Scratch {
   std::shared_ptr<simd::ReverseMemos> memos;  // taken on first use, released with the converter
   // Learning what the rules wrote pays where the same neighbourhoods come back. Over each
   // kLearningPeriod look-ups of positions whose neighbours count, the misses are counted; where
-  // more than half missed, nothing is learnt for the next kRestBytes bytes (the memos are still
-  // read), then the memos learn again.
+  // more than half missed, and the misses came thick (the period spanned fewer than
+  // kDenseBytes bytes: where the memos serve a text, the kernel reads most of it and the few
+  // positions left over are the new ones, which miss), nothing is learnt for the next kRestBytes
+  // bytes (the memos are still read), then the memos learn again.
   static constexpr unsigned kLearningPeriod = 256;
+  static constexpr std::size_t kDenseBytes = std::size_t{1} << 13;
   static constexpr std::size_t kRestBytes = std::size_t{1} << 15;
   unsigned lookUps = 0, misses = 0;
-  std::size_t restUntil = 0;  // bytes converted, below which nothing is learnt
-  std::size_t converted = 0;  // bytes converted by this path since the converter opened
+  std::size_t periodFrom = 0;  // bytes converted when the period began
+  std::size_t restUntil = 0;   // bytes converted, below which nothing is learnt
+  std::size_t converted = 0;   // bytes converted by this path since the converter opened
 
   bool learning() const { return converted >= restUntil; }
   void noteLookUp(bool missed) {
     misses += missed;
     if (++lookUps < kLearningPeriod) return;
-    if (2 * misses > lookUps) restUntil = converted + kRestBytes;
+    if (2 * misses > lookUps && converted - periodFrom < kDenseBytes)
+      restUntil = converted + kRestBytes;
     lookUps = misses = 0;
+    periodFrom = converted;
   }
 };
 
