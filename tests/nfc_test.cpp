@@ -165,6 +165,48 @@ TEST(Nfc, CutsBeforeTheThirtyFirstNonStarterWholeAndStreamed) {
 }
 
 // A lone surrogate has no NFC form: it stays, and the marks after it are normalized on their own.
+// Every letter and mark of the scripts that combine most (Latin, Greek, Cyrillic, Armenian, kana
+// with their sound marks) and a sample of the rest of the BMP: where the table of pairs answers,
+// it answers as the library's NFC of the two; and it answers for the letters of U+00C0-U+024F
+// typed decomposed with one mark.
+TEST(Nfc, LetterAndMarkComposeAsTheLibrary) {
+  std::vector<char32_t> letters, marks;
+  for (char32_t cp = 0x20; cp < 0x600; ++cp) letters.push_back(cp);
+  for (char32_t cp = 0x3040; cp < 0x3100; ++cp) letters.push_back(cp);
+  for (char32_t cp = 0x1E00; cp < 0x2000; ++cp) letters.push_back(cp);
+  for (char32_t cp = 0x600; cp < 0x10000; cp += 97) letters.push_back(cp);
+  for (char32_t cp = 0x300; cp < 0x370; ++cp) marks.push_back(cp);
+  for (char32_t cp : {0x483, 0x591, 0x5B0, 0x93C, 0x3099, 0x309A, 0x20D0, 0x1DC0, 0xFE20})
+    marks.push_back(cp);
+  int answered = 0;
+  for (const char32_t letter : letters) {
+    if (letter >= 0xD800 && letter <= 0xDFFF) continue;
+    for (const char32_t mark : marks) {
+      char32_t composite = 0xFFFFFFFF;
+      if (!unicode::composeLetterAndMark(letter, mark, composite)) continue;
+      ++answered;
+      const std::u16string pair{static_cast<char16_t>(letter), static_cast<char16_t>(mark)};
+      const std::u16string expected = unboundedNfc(pair);
+      const std::u16string got =
+          composite != 0 ? std::u16string(1, static_cast<char16_t>(composite)) : pair;
+      ASSERT_EQ(test::u8(got), test::u8(expected))
+          << std::hex << "U+" << std::uint32_t(letter) << " U+" << std::uint32_t(mark);
+    }
+  }
+  EXPECT_GT(answered, 10000);
+  for (char32_t cp = 0xC0; cp < 0x250; ++cp) {
+    utf8proc_uint8_t* d = utf8proc_NFD(reinterpret_cast<const utf8proc_uint8_t*>(
+        test::u8(std::u16string(1, static_cast<char16_t>(cp))).c_str()));
+    const std::u16string decomposed = test::u16(reinterpret_cast<const char*>(d));
+    std::free(d);
+    if (decomposed.size() != 2) continue;
+    char32_t composite = 0;
+    EXPECT_TRUE(unicode::composeLetterAndMark(decomposed[0], decomposed[1], composite))
+        << std::uint32_t(cp);
+    EXPECT_EQ(std::uint32_t(composite), std::uint32_t(cp));
+  }
+}
+
 TEST(Nfc, LoneSurrogatesStayAsTheyStand) {
   const struct {
     std::u16string in, out;

@@ -49,11 +49,16 @@ bool ByteStream::normalizeAround(bool atEnd) {
   // stretch within as it cuts the whole text, since it starts at a cut.
   std::size_t q = checked_, end = 0;
   std::size_t stableFrom = 0;  // the first of the stable characters since the last other, or 0
+  std::size_t lastStable = 0;  // the last stable character after `from`, or 0
   std::size_t lookForCutsAt = kMostNormalized;
+  const unicode::StableCharacters isStable;
   while (q < size) {
     std::size_t length = 1;
     bool stable = d[q] < 0x80;
-    if (!stable) {
+    if (!stable && d[q] - 0xC2u < 0x1Eu && q + 1 < size && (d[q + 1] & 0xC0) == 0x80) {
+      length = 2;  // two bytes, the commonest here: Latin letters and combining marks
+      stable = isStable((d[q] & 0x1Fu) << 6 | (d[q + 1] & 0x3Fu));
+    } else if (!stable) {
       bool cut = false;
       length = unicode::charLength(d, q, size, cut);
       if (length == 0 || cut) {
@@ -61,10 +66,14 @@ bool ByteStream::normalizeAround(bool atEnd) {
         end = cut && !atEnd ? stableFrom : q;
         break;
       }
-      stable = unicode::isStableCharacter(unicode::decodeAt(d, q).cp);
+      stable = isStable(unicode::decodeAt(d, q).cp);
     }
     if (!stable) {
       stableFrom = 0;
+      if (q - from >= kMostNormalized && lastStable > from) {
+        end = lastStable;  // long enough: cut before the last stable character
+        break;
+      }
       if (q - from >= lookForCutsAt) {
         // No stable character for long (a run of marks): the last cut before here, by the rule
         // that cuts runs of non-starters; looked for again only twice as far on, so that the
@@ -76,7 +85,7 @@ bool ByteStream::normalizeAround(bool atEnd) {
         lookForCutsAt *= 2;
       }
     } else if (stableFrom == 0) {
-      stableFrom = q;
+      stableFrom = lastStable = q;
       if (q - from >= kMostNormalized) {
         end = q;
         break;
@@ -84,6 +93,8 @@ bool ByteStream::normalizeAround(bool atEnd) {
     } else if (q - stableFrom >= kUtf8Margin) {
       end = stableFrom;
       break;
+    } else {
+      lastStable = q;
     }
     q += length;
   }
@@ -97,14 +108,48 @@ bool ByteStream::normalizeAround(bool atEnd) {
     }
   }
   if (end <= from) return false;
-  // Normalized as the walk normalizes it.
-  UnitBuffer units, normalized;
-  units.commit(unicode::decodeWellFormed(d + from, end - from, units.claim(end - from)));
-  unicode::appendNfc(units.view(), normalized);
+  // Normalized as the walk normalizes it, between the stable characters: a letter and one mark
+  // from the table of their composites, the rest through the normalizer.
   std::string bytes;
+  bytes.reserve(end - from);
+  UnitBuffer units, normalized;
   unicode::Utf8Encoder encoder;
-  encoder.encode(normalized.view(), bytes);
-  encoder.finish(bytes);
+  std::size_t copied = from;      // the bytes before this are in `bytes`
+  std::size_t letter = SIZE_MAX;  // the stable character before the one at `k`, if any
+  for (std::size_t k = from; k < end;) {
+    const unicode::Decoded here = unicode::decodeAt(d, k);
+    if (isStable(here.cp)) {
+      letter = k;
+      k += here.length;
+      continue;
+    }
+    // The characters that are not stable, from `k` to `t`.
+    std::size_t t = k + here.length;
+    while (t < end && !isStable(unicode::decodeAt(d, t).cp))
+      t += unicode::decodeAt(d, t).length;
+    char32_t composite = 0;
+    if (letter != SIZE_MAX && t == k + here.length &&
+        unicode::composeLetterAndMark(unicode::decodeAt(d, letter).cp, here.cp, composite)) {
+      bytes.append(window_, copied, (composite != 0 ? letter : t) - copied);
+      if (composite != 0) {
+        const char16_t unit = static_cast<char16_t>(composite);
+        char utf8[8];
+        bytes.append(utf8, unicode::putUnits(utf8, std::u16string_view(&unit, 1)) - utf8);
+      }
+    } else {
+      const std::size_t first = letter != SIZE_MAX ? letter : k;
+      bytes.append(window_, copied, first - copied);
+      units.clear();
+      units.commit(unicode::decodeWellFormed(d + first, t - first, units.claim(t - first)));
+      normalized.clear();
+      unicode::appendNfc(units.view(), normalized);
+      encoder.encode(normalized.view(), bytes);
+      encoder.finish(bytes);
+    }
+    copied = k = t;
+    letter = SIZE_MAX;
+  }
+  bytes.append(window_, copied, end - copied);
   replaceStretch(from, end, bytes);
   checked_ = cutAt_ = from + bytes.size();
   return true;

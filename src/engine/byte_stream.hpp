@@ -61,7 +61,7 @@ class ByteStream {
   static constexpr std::size_t kBlock = std::size_t{1} << 12;
   static constexpr std::size_t kBufferSize = kBlock * kMostBytesPerByte + kSlack;
   // The most bytes normalized at once: stretches closer than this to each other go together.
-  static constexpr std::size_t kMostNormalized = 4096;
+  static constexpr std::size_t kMostNormalized = std::size_t{1} << 14;
 
   ByteRun run_;
   SourceKind source_;

@@ -193,6 +193,7 @@ class CharTable {
     }
   }
   bool operator()(char32_t cp) const { return (stable_[cp >> 6] >> (cp & 63)) & 1; }
+  const std::uint64_t* stableBits() const { return stable_.data(); }
   Traits traits(char32_t cp) const { return Traits::unpacked(traits_[cp]); }
 
  private:
@@ -321,10 +322,75 @@ void appendNfc(std::u16string_view text, UnitBuffer& out) {
   out.commit(w + (text.size() - copied));
 }
 
+StableCharacters::StableCharacters() : bits_(charTable().stableBits()) {}
+
 bool isStableCharacter(char32_t cp) {
   if (cp < kFirstUnstable) return true;
   if (cp < 0x10000) return !isSurrogate(cp) && charTable()(cp);
   return computeStable(cp);
+}
+
+namespace {
+
+// The letters and marks of composeLetterAndMark, and their composites: a hash of the pairs, each
+// slot holding letter << 32 | mark << 16 | composite (0: empty).
+class LetterMarkPairs {
+ public:
+  LetterMarkPairs() {
+    const auto itself = [](char32_t cp) {
+      const Decomposed d = decompose(cp);
+      return d.size == 1 && static_cast<char32_t>(d.points[0]) == cp;
+    };
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+      if (isSurrogate(cp) || isHangulSyllable(cp)) continue;
+      if (isStableCharacter(cp) && itself(cp)) letters_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+      else if (combiningClass(cp) != 0 && itself(cp)) marks_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+    }
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+      if (isSurrogate(cp) || isHangulSyllable(cp)) continue;
+      Decomposed d = decompose(cp);
+      if (d.size != 2) continue;
+      const auto letter = static_cast<char32_t>(d.points[0]);
+      const auto mark = static_cast<char32_t>(d.points[1]);
+      if (letter >= 0x10000 || mark >= 0x10000 || !has(letters_, letter) || !has(marks_, mark) ||
+          !composesBack(cp, d))
+        continue;
+      std::size_t slot = slotOf(letter, mark);
+      while (slots_[slot] != 0) slot = (slot + 1) % kSlots;
+      slots_[slot] = std::uint64_t{letter} << 32 | std::uint64_t{mark} << 16 | cp;
+    }
+  }
+  bool compose(char32_t letter, char32_t mark, char32_t& composite) const {
+    if (letter >= 0x10000 || mark >= 0x10000 || !has(letters_, letter) || !has(marks_, mark))
+      return false;
+    const std::uint64_t want = std::uint64_t{letter} << 32 | std::uint64_t{mark} << 16;
+    composite = 0;
+    for (std::size_t slot = slotOf(letter, mark); slots_[slot] != 0; slot = (slot + 1) % kSlots) {
+      if ((slots_[slot] & ~std::uint64_t{0xFFFF}) == want) {
+        composite = static_cast<char32_t>(slots_[slot] & 0xFFFF);
+        break;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // About a thousand pairs: a quarter of the slots.
+  static constexpr std::size_t kSlots = 4096;
+  using Bits = std::array<std::uint64_t, 0x10000 / 64>;
+  static bool has(const Bits& bits, char32_t cp) { return (bits[cp >> 6] >> (cp & 63)) & 1; }
+  static std::size_t slotOf(char32_t letter, char32_t mark) {
+    return static_cast<std::size_t>(((letter << 16 | mark) * 0x9E3779B1u) >> 20);
+  }
+  Bits letters_{}, marks_{};
+  std::array<std::uint64_t, kSlots> slots_{};
+};
+
+}  // namespace
+
+bool composeLetterAndMark(char32_t letter, char32_t mark, char32_t& composite) {
+  static const LetterMarkPairs pairs;
+  return pairs.compose(letter, mark, composite);
 }
 
 bool isNfc(std::u16string_view text) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "unicode/units.hpp"
@@ -32,6 +33,26 @@ bool isNfc(std::u16string_view text);
 // Whether normalization leaves a character alone wherever it stands and never reaches back across
 // it: text made only of such characters is in NFC, and can be cut before any of them.
 bool isStableCharacter(char32_t cp);
+
+// The same for loops that ask it of every character: the answers for the BMP, a bit each, read
+// inline.
+class StableCharacters {
+ public:
+  StableCharacters();
+  bool operator()(char32_t cp) const {
+    return cp < 0x10000 ? (bits_[cp >> 6] >> (cp & 63) & 1) != 0 : isStableCharacter(cp);
+  }
+
+ private:
+  const std::uint64_t* bits_;
+};
+
+// A letter and one combining mark, the commonest stretch that normalization changes, composed
+// without the normalizer: where `letter` (below U+10000) is stable with no decomposition and
+// `mark` (below U+10000) a non-starter with none, NFC makes of the two their composite where they
+// have one (in `composite`), else leaves both as they stand (`composite` 0); false where the two
+// are not such a pair.
+bool composeLetterAndMark(char32_t letter, char32_t mark, char32_t& composite);
 
 // The largest number of units that NFC makes of one unit.
 inline constexpr std::size_t kNfcMostPerUnit = 3;
