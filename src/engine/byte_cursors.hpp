@@ -41,11 +41,12 @@ struct Scratch {
   UnitBuffer units;
   std::shared_ptr<simd::ReverseMemos> memos;  // taken on first use, released with the converter
   // Learning what the rules wrote pays where the same neighbourhoods come back. Over each
-  // kLearningPeriod look-ups of positions whose neighbours count, the misses are counted; where
-  // more than half missed, and the misses came thick (the period spanned fewer than
-  // kDenseBytes bytes: where the memos serve a text, the kernel reads most of it and the few
-  // positions left over are the new ones, which miss), nothing is learnt for the next kRestBytes
-  // bytes (the memos are still read), then the memos learn again.
+  // kLearningPeriod look-ups of the memo of five bytes, the misses are counted; where more than
+  // half missed, and the misses came thick (the period spanned fewer than kDenseBytes bytes:
+  // where the memos serve a text, the kernel reads most of it and the few positions left over
+  // are the new ones, which miss), the hashed memos learn nothing for the next kRestBytes bytes
+  // (they are still read, and the rules run where they miss), so that text whose neighbourhoods
+  // do not repeat takes no other text's places in them; then they learn again.
   static constexpr unsigned kLearningPeriod = 256;
   static constexpr std::size_t kDenseBytes = std::size_t{1} << 13;
   static constexpr std::size_t kRestBytes = std::size_t{1} << 15;

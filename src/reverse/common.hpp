@@ -258,10 +258,13 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       std::memcpy(&bytes, first, 2 * kReach + 1);
       word = memo.find(memo.keyOf(bytes));
     }
-    // The memo of sixteen bytes misses on most real text (its keys rarely repeat) and learns on:
-    // only the others judge whether the neighbourhoods of a text come back.
-    if constexpr (!std::is_same_v<Memo, simd::WideContextMemo>) s.noteLookUp(word == 0);
-    if (word != 0 || !s.learning()) return word;
+    // The trigrams' table is direct: what it learns takes no other key's place, and a text has few
+    // trigrams, so it always learns. The memo of sixteen bytes misses on most real text (its keys
+    // rarely repeat): the memo of five bytes judges whether the neighbourhoods of a text come
+    // back, and where they do not, the hashed memos learn nothing for a while.
+    constexpr bool kDirect = std::is_same_v<Memo, simd::TrigramMemo>;
+    if constexpr (std::is_same_v<Memo, decltype(memos.context)>) s.noteLookUp(word == 0);
+    if (word != 0 || (!kDirect && !s.learning())) return word;
     bool farther = false;
     if constexpr (std::is_same_v<Memo, simd::WideContextMemo>) {
       using Cursor = BytesCursor<simd::WideContextMemo::kBefore, simd::WideContextMemo::kAfter>;
@@ -340,68 +343,10 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     p += 3;
     return true;
   };
-  // While the memos rest: up to 4 KiB at a time decoded into units with the units around them
-  // that the rules may read (the window holds them: kLookBehind characters of history, and
-  // kUtf8Margin bytes ahead), each position written from the tables where its rules read no
-  // neighbour, else by its rule list over the units, as the walk over units runs it.
-  std::u16string view;
-  const auto restStretch = [&](std::size_t p, std::size_t stop) {
-    std::size_t from = p;
-    for (std::size_t k = 0; k < engine::kLookBehind && from > 0; ++k) {
-      do --from;
-      while (from > 0 && (d[from] & 0xC0) == 0x80);
-    }
-    std::size_t to = std::min(size, stop + 32);
-    while (to < size && (d[to] & 0xC0) == 0x80) ++to;
-    view.clear();
-    unicode::appendWellFormed(d + from, p - from, view);
-    const std::size_t first = view.size();  // the units of [p, stop)
-    unicode::appendWellFormed(d + p, stop - p, view);
-    const std::size_t last = view.size();
-    unicode::appendWellFormed(d + stop, to - stop, view);
-    const engine::Input in(view);
-    for (std::size_t i = first; i < last; ++i) {
-      const char16_t unit = view[i];
-      if (unit < kTableSize) {
-        if (!table[unit].contextual) {
-          w = engine::put(w, table[unit]);
-          continue;
-        }
-        if (leftOutAlone[unit]) {
-          s.units.noteLeftOut();
-          continue;
-        }
-      } else if (unit < 0xD800 || unit > 0xDFFF) {
-        if (const std::uint32_t word = aloneOf(unit); simd::alone::written(word)) {
-          const std::uint32_t bytes = simd::alone::bytesOf(word);
-          std::memcpy(w, &bytes, 4);
-          w += simd::alone::countOf(word);
-          if ((word & simd::alone::kLeftOut) != 0) s.units.noteLeftOut();
-          continue;
-        }
-      }
-      // The halves of a surrogate pair write together, so that the pair is encoded whole.
-      const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < last;
-      w = engine::throughRules<Target::kIsArmSCII8>(
-          [&](engine::UnitBuffer& out) {
-            rules(engine::Cursor(in, static_cast<std::ptrdiff_t>(i)), out);
-            if (pair) rules(engine::Cursor(in, static_cast<std::ptrdiff_t>(i + 1)), out);
-          },
-          w, s);
-      i += pair;
-    }
-  };
   const std::size_t converted = s.converted;
   std::size_t p = begin;
   while (p < end) {
     s.converted = converted + (p - begin);
-    if (!s.learning()) {
-      std::size_t stop = std::min(end, p + 4096);
-      while (stop < end && (d[stop] & 0xC0) == 0x80) ++stop;
-      restStretch(p, stop);
-      p = stop;
-      continue;
-    }
     if (p >= 2) {
       if (retry.due(p)) {
         // Room: four bytes a byte converted and 64 more (kMostBytesPerByte and kSlack).
