@@ -180,11 +180,13 @@ struct Kernels {
 // reads a few bytes costs more than the caller's loop would have for them.
 class KernelRetry {
  public:
-  KernelRetry(bool kernel, std::size_t from) : next_(kernel ? from : SIZE_MAX) {}
+  // `shortRead`: the bytes below which a call counts as idle, if not kShortRead.
+  KernelRetry(bool kernel, std::size_t from, std::size_t shortRead = kShortRead)
+      : next_(kernel ? from : SIZE_MAX), shortRead_(shortRead) {}
   bool due(std::size_t at) const { return at >= next_; }
   // Where the kernel was called at `from` and stopped at `at`.
   void stopped(std::size_t from, std::size_t at) {
-    if (at - from >= kShortRead) {
+    if (at - from >= shortRead_) {
       idle_ = 0;
       wait_ = 1;
     } else if (++idle_ < kIdleCalls) {
@@ -201,6 +203,7 @@ class KernelRetry {
   static constexpr std::size_t kShortRead = 16, kLeastBytes = 64, kMostBytes = 256;
   static constexpr unsigned kIdleCalls = 3;
   std::size_t next_;
+  std::size_t shortRead_;
   std::size_t wait_ = 1;
   unsigned idle_ = 0;
 };

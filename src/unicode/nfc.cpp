@@ -3,9 +3,11 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -182,23 +184,40 @@ Traits computeTraits(char32_t cp) {
 
 // Stability (one bit) and traits (one byte) of every code point of the Basic Multilingual Plane;
 // the rest are computed when met. A surrogate reads as stable with no traits: a pair is looked up
-// as its code point, and a lone surrogate is kept as it stands.
+// as its code point, and a lone surrogate is kept as it stands. Filled a page of 256 code points
+// at a time, the first time one of them is asked for, so that a text pays only for the scripts it
+// holds; a page is written once, before it is marked ready, and read only after.
 class CharTable {
  public:
-  CharTable() {
-    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+  bool operator()(char32_t cp) const {
+    ensure(cp);
+    return (stable_[cp >> 6] >> (cp & 63)) & 1;
+  }
+  Traits traits(char32_t cp) const {
+    ensure(cp);
+    return Traits::unpacked(traits_[cp]);
+  }
+
+ private:
+  static constexpr unsigned kPageBits = 8;
+  void ensure(char32_t cp) const {
+    const unsigned page = static_cast<unsigned>(cp >> kPageBits);
+    if ((ready_[page >> 6].load(std::memory_order_acquire) >> (page & 63) & 1) == 0) fill(page);
+  }
+  void fill(unsigned page) const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if ((ready_[page >> 6].load(std::memory_order_relaxed) >> (page & 63) & 1) != 0) return;
+    for (char32_t cp = page << kPageBits; cp < (page + 1) << kPageBits; ++cp) {
       const Traits t = isSurrogate(cp) ? Traits{} : computeTraits(cp);
       if (t.stable) stable_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
       traits_[cp] = t.packed();
     }
+    ready_[page >> 6].fetch_or(std::uint64_t{1} << (page & 63), std::memory_order_release);
   }
-  bool operator()(char32_t cp) const { return (stable_[cp >> 6] >> (cp & 63)) & 1; }
-  const std::uint64_t* stableBits() const { return stable_.data(); }
-  Traits traits(char32_t cp) const { return Traits::unpacked(traits_[cp]); }
-
- private:
-  std::array<std::uint64_t, 0x10000 / 64> stable_{};
-  std::array<std::uint8_t, 0x10000> traits_{};
+  mutable std::array<std::atomic<std::uint64_t>, (0x10000 >> kPageBits) / 64> ready_{};
+  mutable std::mutex lock_;
+  mutable std::array<std::uint64_t, 0x10000 / 64> stable_{};
+  mutable std::array<std::uint8_t, 0x10000> traits_{};
 };
 
 const CharTable& charTable() {
@@ -322,7 +341,11 @@ void appendNfc(std::u16string_view text, UnitBuffer& out) {
   out.commit(w + (text.size() - copied));
 }
 
-StableCharacters::StableCharacters() : bits_(charTable().stableBits()) {}
+StableCharacters::StableCharacters() : table_(&charTable()) {}
+
+bool StableCharacters::inBmp(char32_t cp) const {
+  return !isSurrogate(cp) && (*static_cast<const CharTable*>(table_))(cp);
+}
 
 bool isStableCharacter(char32_t cp) {
   if (cp < kFirstUnstable) return true;

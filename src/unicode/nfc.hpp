@@ -34,17 +34,18 @@ bool isNfc(std::u16string_view text);
 // it: text made only of such characters is in NFC, and can be cut before any of them.
 bool isStableCharacter(char32_t cp);
 
-// The same for loops that ask it of every character: the answers for the BMP, a bit each, read
-// inline.
+// The same for loops that ask it of every character: below U+0300 inline, the rest of the BMP
+// from the table of code points with no look-up of the table itself.
 class StableCharacters {
  public:
   StableCharacters();
   bool operator()(char32_t cp) const {
-    return cp < 0x10000 ? (bits_[cp >> 6] >> (cp & 63) & 1) != 0 : isStableCharacter(cp);
+    return cp < 0x300 || (cp < 0x10000 ? inBmp(cp) : isStableCharacter(cp));
   }
 
  private:
-  const std::uint64_t* bits_;
+  bool inBmp(char32_t cp) const;
+  const void* table_;
 };
 
 // A letter and one combining mark, the commonest stretch that normalization changes, composed

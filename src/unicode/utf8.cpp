@@ -1,6 +1,7 @@
 #include "unicode/utf8.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <bitset>
 #include <cstdint>
@@ -393,22 +394,24 @@ const std::bitset<0x800>& stableTwoByte() {
   return bits;
 }
 
-// The leads of two and three bytes (bit k for 0xC0 + k) whose characters are all stable: below
-// U+0300, Cyrillic, the CJK ideographs, among others.
-std::uint64_t leadsOfStableCharacters() {
-  static const std::uint64_t leads = [] {
-    std::uint64_t bits = 0;
-    for (unsigned lead = 0xC2; lead < 0xF0; ++lead) {
-      const bool three = lead >= 0xE0;
-      const char32_t first = three ? (lead & 0x0Fu) << 12 : (lead & 0x1Fu) << 6;
-      const char32_t last = first + (three ? 0xFFF : 0x3F);
-      bool stable = !(first <= 0xDFFF && last >= 0xD800);  // the surrogates' lead is checked alone
-      for (char32_t cp = first; stable && cp <= last; ++cp) stable = isStableCharacter(cp);
-      if (stable) bits |= std::uint64_t{1} << (lead - 0xC0);
-    }
-    return bits;
-  }();
-  return leads;
+// The leads of two and three bytes (bit k for 0xC0 + k) whose characters are all stable (below
+// U+0300, Cyrillic, the CJK ideographs, among others), each lead found the first time a character
+// of it is met, so that a text pays only for the scripts it holds.
+constexpr std::uint64_t leadBit(unsigned lead) { return std::uint64_t{1} << (lead - 0xC0); }
+constexpr std::uint64_t kLeadsBelowU0300 = ((std::uint64_t{1} << 12) - 1) & ~std::uint64_t{3};
+std::atomic<std::uint64_t> stableLeads{kLeadsBelowU0300};
+std::atomic<std::uint64_t> leadsFound{((std::uint64_t{1} << 12) - 1) | ~((std::uint64_t{1} << 48) - 1)};
+
+std::uint64_t findStableLead(unsigned lead) {
+  const bool three = lead >= 0xE0;
+  const char32_t first = three ? (lead & 0x0Fu) << 12 : (lead & 0x1Fu) << 6;
+  const char32_t last = first + (three ? 0xFFF : 0x3F);
+  const StableCharacters isStable;
+  bool stable = !(first <= 0xDFFF && last >= 0xD800);  // the surrogates' lead is checked alone
+  for (char32_t cp = first; stable && cp <= last; ++cp) stable = isStable(cp);
+  if (stable) stableLeads.fetch_or(leadBit(lead), std::memory_order_relaxed);
+  leadsFound.fetch_or(leadBit(lead), std::memory_order_relaxed);
+  return stableLeads.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -419,9 +422,12 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
   // not matter, else those of the leads whose characters are all stable; this loop takes what it
   // leaves.
   constexpr std::uint64_t kEveryLead = ((std::uint64_t{1} << 48) - 1) & ~std::uint64_t{3};
-  const std::uint64_t leads = stableOnly ? leadsOfStableCharacters() : kEveryLead;
+  std::uint64_t leads = stableOnly ? stableLeads.load(std::memory_order_relaxed) : kEveryLead;
+  std::uint64_t found = stableOnly ? leadsFound.load(std::memory_order_relaxed) : ~std::uint64_t{0};
   const auto kernel = simd::kernels().validateUtf8;
-  simd::KernelRetry retry(kernel != nullptr, 0);
+  // A call of this kernel costs little: it waits only where it reads nothing.
+  simd::KernelRetry retry(kernel != nullptr, 0, 1);
+  const StableCharacters isStable;
   std::size_t i = 0;
   while (i < n) {
     if (retry.due(i)) {
@@ -435,6 +441,10 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
       i = skipAscii(d, i + 1, n);
       continue;
     }
+    if ((found & leadBit(b0 < 0xC0 ? 0xC0 : b0)) == 0) {
+      leads = findStableLead(b0);  // a script met for the first time: the kernel may read it
+      found |= leadBit(b0);
+    }
     // Two bytes (Armenian, and Latin letters with diacritics up to U+07FF): the common case.
     if (b0 - 0xC2u < 0x1Eu && i + 1 < n && isContinuation(d[i + 1])) {
       const char32_t cp = ((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu);
@@ -444,7 +454,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
     }
     // Three bytes (other scripts): checked inline; the ideographs are all stable.
     if (const char32_t cp = threeByteAt(d, i, n); cp != 0) {
-      if (stableOnly && (cp < 0x4E00 || cp > 0x9FFF) && !isStableCharacter(cp)) return {i, true};
+      if (stableOnly && !isStable(cp)) return {i, true};
       i += 3;
       continue;
     }
@@ -452,7 +462,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
     const std::size_t len = charLength(d, i, n, cut);
     if (cut) return {i, false};
     if (len == 0) return {i, true};
-    if (stableOnly && !isStableCharacter(decodeAt(d, i).cp)) return {i, true};
+    if (stableOnly && !isStable(decodeAt(d, i).cp)) return {i, true};
     i += len;
   }
   return {n, false};
