@@ -227,13 +227,16 @@ TEST(FastPath, EveryByteRowReadsOnlyItsWindow) {
 }
 
 // Text the memos cannot help: letters with diacritics and other scripts in random order, among
-// the schemes' own letters and marks, decomposed here and there. The reverses stop learning where
-// most neighbourhoods are new and read such stretches over units, then learn again; every pair
-// gives what the walk over units gives, whole and in pieces, under every tier.
+// the schemes' own letters and marks, decomposed here and there. The kernels read what a unit
+// writes alone (other alphabets, CJK, modifier letters, punctuation of three bytes); the hashed
+// memos stop learning where most neighbourhoods are new, then learn again; every pair gives what
+// the walk over units gives, with its count of characters left out, whole and in pieces, under
+// every tier.
 TEST(FastPath, TextTheMemosCannotHelp) {
   std::mt19937 rng(4096);
   const std::vector<std::string> own = {"ch", "Ch", "ts'", "e", "o", "ow", "a'", "r'", "ṙ", "ē",
-                                        "ǰ", "J\u030C", "' ", " ", "\n", ".", "Z\u030C", "e\u0301", "😀"};
+                                        "ǰ", "J\u030C", "' ", " ", "\n", ".", "Z\u030C", "e\u0301", "😀",
+                                        "ʻ", "ʼ", "…", "«", "ǖ", "u\u0308\u0304", "\u2001"};
   const auto randomCharacter = [&]() -> std::u16string {
     const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
     if (kind < 5) return std::u16string(1, static_cast<char16_t>(
