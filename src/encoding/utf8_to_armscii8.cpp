@@ -45,15 +45,19 @@ const simd::Utf8ArmSCII8Tables& wideTables() {
 
 // Which characters of the BMP have an ArmSCII-8 code: one bit each, found once. Most text that
 // is not Armenian has none, and each such character is left out at once.
-bool hasCode(char32_t cp) {
-  static const std::array<std::uint64_t, 1024> bits = [] {
-    std::array<std::uint64_t, 1024> b{};
+using CodeBits = std::array<std::uint64_t, 1024>;
+const CodeBits& codeBits() {
+  static const CodeBits bits = [] {
+    CodeBits b{};
     unsigned char bytes[2];
     for (int u = 0; u < 0x10000; ++u)
       if (armscii8BytesOf(u, bytes) > 0)
         b[static_cast<std::size_t>(u) >> 6] |= std::uint64_t{1} << (u & 63);
     return b;
   }();
+  return bits;
+}
+inline bool hasCode(const CodeBits& bits, char32_t cp) {
   return (bits[cp >> 6] >> (cp & 63) & 1) != 0;
 }
 
@@ -62,6 +66,7 @@ bool hasCode(char32_t cp) {
 std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bool& illFormed) {
   using unicode::decodeAt;
   const simd::Utf8ArmSCII8Tables& t = wideTables();
+  const CodeBits& codes = codeBits();
   const auto kernel = simd::kernels().utf8ToArmSCII8;
   // Left uninitialised: written before it is read.
   if (!buffer_) buffer_ = std::unique_ptr<char[]>(new char[kBufferSize]);
@@ -99,22 +104,24 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
           continue;
         }
       }
-      // Two and three bytes with no code: left out, checked inline.
-      if (const unsigned b0 = d[i]; b0 >= 0xC2 && b0 <= 0xEF && i + 2 < n) {
-        const unsigned b1 = d[i + 1];
+      // Two and three bytes with no code: left out, checked inline, with the run of them after.
+      const auto leftOutAt = [&](std::size_t at) -> std::size_t {
+        const unsigned b0 = d[at];
+        if (b0 < 0xC2 || b0 > 0xEF || at + 2 >= n) return 0;
         if (b0 < 0xE0) {
-          if ((b1 & 0xC0) == 0x80) {
-            if (!hasCode(((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu))) {
-              ++leftOut_;
-              i += 2;
-              continue;
-            }
-          }
-        } else if (const char32_t cp = unicode::threeByteAt(d, i, n); cp != 0 && !hasCode(cp)) {
-          ++leftOut_;
-          i += 3;
-          continue;
+          const unsigned b1 = d[at + 1];
+          return (b1 & 0xC0) == 0x80 && !hasCode(codes, ((b0 & 0x1Fu) << 6) | (b1 & 0x3Fu)) ? 2
+                                                                                           : 0;
         }
+        const char32_t cp = unicode::threeByteAt(d, at, n);
+        return cp != 0 && !hasCode(codes, cp) ? 3 : 0;
+      };
+      if (std::size_t length = leftOutAt(i); length != 0) {
+        do {
+          ++leftOut_;
+          i += length;
+        } while (i < stop && (length = leftOutAt(i)) != 0);
+        continue;
       }
       bool cut = false;
       const std::size_t length = unicode::charLength(d, i, n, cut);

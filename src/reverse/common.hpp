@@ -299,7 +299,8 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       std::uint32_t bytes = 0;
       std::memcpy(&bytes, e.bytes, 3);
       if (learnt.leftOut() != 0)
-        word = units.empty() ? simd::alone::wordOf(0, 0, true) : simd::alone::kKnown | simd::alone::kLong;
+        word = units.empty() ? simd::alone::wordOf(0, 0, true)
+                             : simd::alone::kKnown | simd::alone::kLong;
       else if (e.length > 3 || e.contextual)
         word = simd::alone::kKnown | simd::alone::kLong;
       else

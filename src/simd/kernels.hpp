@@ -166,8 +166,9 @@ struct Kernels {
   // character) of the `size` bytes at `d`, while a block and two bytes either side hold no
   // character of four bytes, at least 64 bytes of the text up to `end` are left, and the tables
   // or the memos hold what every unit writes; stops at the first that they do not hold. The
-  // text is well formed. Reads [p - 2, p + 66) and the memos' windows inside [0, size); writes at `w`, which
-  // has room for four bytes a byte converted and 64 more; `read` counts the bytes converted.
+  // text is well formed. Reads [p - 2, p + 66) and the memos' windows inside [0, size); writes
+  // at `w`, which has room for four bytes a byte converted and 64 more; `read` counts the bytes
+  // converted, `leftOut` the characters among them left out.
   Step (*reverseUtf8)(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
                       char* w, const ReverseTables& t, const ReverseMemos& memos) = nullptr;
 };

@@ -366,8 +366,11 @@ class LetterMarkPairs {
     };
     for (char32_t cp = 0; cp < 0x10000; ++cp) {
       if (isSurrogate(cp) || isHangulSyllable(cp)) continue;
-      if (isStableCharacter(cp) && itself(cp)) letters_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
-      else if (combiningClass(cp) != 0 && itself(cp)) marks_[cp >> 6] |= std::uint64_t{1} << (cp & 63);
+      const std::uint64_t bit = std::uint64_t{1} << (cp & 63);
+      if (isStableCharacter(cp) && itself(cp))
+        letters_[cp >> 6] |= bit;
+      else if (combiningClass(cp) != 0 && itself(cp))
+        marks_[cp >> 6] |= bit;
     }
     for (char32_t cp = 0; cp < 0x10000; ++cp) {
       if (isSurrogate(cp) || isHangulSyllable(cp)) continue;

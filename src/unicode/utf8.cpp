@@ -400,7 +400,8 @@ const std::bitset<0x800>& stableTwoByte() {
 constexpr std::uint64_t leadBit(unsigned lead) { return std::uint64_t{1} << (lead - 0xC0); }
 constexpr std::uint64_t kLeadsBelowU0300 = ((std::uint64_t{1} << 12) - 1) & ~std::uint64_t{3};
 std::atomic<std::uint64_t> stableLeads{kLeadsBelowU0300};
-std::atomic<std::uint64_t> leadsFound{((std::uint64_t{1} << 12) - 1) | ~((std::uint64_t{1} << 48) - 1)};
+std::atomic<std::uint64_t> leadsFound{((std::uint64_t{1} << 12) - 1) |
+                                      ~((std::uint64_t{1} << 48) - 1)};
 
 std::uint64_t findStableLead(unsigned lead) {
   const bool three = lead >= 0xE0;
