@@ -424,15 +424,21 @@ TEST(FastPath, BytesAroundACharacterGiveOnlyWholeUnits) {
 // portable loops where it has not: both give what the rule walk gives. The texts are long runs
 // of what the kernels read (Armenian, ASCII, guillemets), with now and then something they give
 // back: a byte whose row is empty or is not one byte, a two-byte character from another block
-// (one whose last byte is that of an Armenian letter), NUL, three- and four-byte characters, and
-// ill-formed or cut sequences; pieces cut the blocks anywhere.
+// (one whose last byte is that of an Armenian letter), NUL, three- and four-byte characters (at
+// the edges of the ranges that are errors), and ill-formed or cut sequences; pieces cut the
+// blocks anywhere.
 TEST(FastPath, EncodingsWithAndWithoutTheWideKernels) {
   std::mt19937 rng(8);
+  // Characters with no code (other alphabets, CJK, punctuation of three bytes) and U+2026 are
+  // common too: the kernel reads them, and counts those left out.
   const std::vector<std::string> common = {"Երևան ", "ԵՒ", "ուղի", "Խաչատրյան\n", "և", "։",
-                                           "«Ա»", "ab, ", "12 ", "\u00A0", "՝", "զ", "Ֆ"};
-  const std::vector<std::string> rare = {"`", std::string(1, '\0'), "é", "\u03B1", "\u052F",
-                                         "\u05D0", "…", "😀", "\xC0\x80", "\x80", "\xC2",
-                                         "\xEF\xBB\xBF", ".", "~", ":"};
+                                           "«Ա»", "ab, ", "12 ", "\u00A0", "՝", "զ", "Ֆ",
+                                           "…", "中文 ", "Привет ", "\u2014", "é"};
+  const std::vector<std::string> rare = {"`", std::string(1, '\0'), "\u03B1", "\u052F",
+                                         "\u05D0", "😀", "\xC0\x80", "\x80", "\xC2",
+                                         "\xEF\xBB\xBF", ".", "~", ":", "\u0800", "\uD7FF",
+                                         "\uE000", "\uFFFD", "\xE0\x9F\x80", "\xED\xA0\x80",
+                                         "\xE2\x80", "\xF4\x8F\xBF\xBF"};
   const Pair& toBytes = *findPair(Scheme::Unicode, Scheme::ArmSCII8);
   const Pair& fromBytes = *findPair(Scheme::ArmSCII8, Scheme::Unicode);
   test::underEveryTier([&](simd::Tier) {

@@ -36,8 +36,18 @@ const simd::Utf8ArmSCII8Tables& wideTables() {
         // A byte 0 would read as "not one byte"; only U+0000 writes it.
         if (count == 1 && bytes[0] == 0) throw std::logic_error("hyconv: wide table");
         t.two[row * 64 + last] = count == 1 ? bytes[0] : 0;
+        if (count > 1) throw std::logic_error("hyconv: wide table");
       }
     }
+    // The kernel takes every other character of two bytes, and of three but U+2026, for one
+    // with no code.
+    for (int u = 0x80; u < 0x10000; ++u) {
+      const int count = armscii8BytesOf(u, bytes);
+      const bool inRow = u < 0x800 && t.leadOk[(0xC0 | u >> 6) & 0x3F] != 0;
+      if (count > 0 && !inRow && u != 0x2026) throw std::logic_error("hyconv: wide table");
+    }
+    if (armscii8BytesOf(0x2026, bytes) != 1) throw std::logic_error("hyconv: wide table");
+    t.ellipsis = bytes[0];
     return t;
   }();
   return tables;
@@ -87,6 +97,7 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
         HYCONV_ASSUME(buffer_.get() + kBufferSize - w >=
                       static_cast<std::ptrdiff_t>(stop - i) + 64);
         const simd::Step step = kernel(d + i, stop - i, w, t);
+        leftOut_ += step.leftOut;
         retry.stopped(i, i + step.read);
         i += step.read;
         w = step.w;

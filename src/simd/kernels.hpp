@@ -83,12 +83,14 @@ struct alignas(64) ArmSCII8Utf8Tables {
   std::uint8_t second[256];
 };
 
-// UTF-8 -> ArmSCII-8: for the characters of one or two bytes that write exactly one byte.
+// UTF-8 -> ArmSCII-8: what the characters of one or two bytes write, where it is one byte; the
+// characters of two bytes outside the rows, and of three bytes but U+2026, have no code.
 struct alignas(64) Utf8ArmSCII8Tables {
   std::uint8_t ascii[128];   // what an ASCII character writes where it is one byte, else 0
   std::uint8_t leadRow[64];  // a two-byte lead (its low six bits): its row in `two`, times 64
   std::uint8_t leadOk[64];   // nonzero for the leads that have a row
-  std::uint8_t two[256];     // row * 64 + the last byte's low six bits: one byte, or 0
+  std::uint8_t two[256];     // row * 64 + the last byte's low six bits: one byte, or 0 for none
+  std::uint8_t ellipsis;     // what U+2026 writes
 };
 
 // UTF-8 -> a romanisation, compiled from the scheme's tables and rule list (romanise/common.hpp).
@@ -137,9 +139,10 @@ struct Kernels {
                          const ArmSCII8Utf8Tables& t) = nullptr;
 
   // Converts 64-byte blocks from `p` (the start of a character) while a block holds only
-  // characters of one or two bytes, well formed, that write exactly one byte (a lead cut by the
-  // end of the block waits for the next). Reads only [p, p + n); writes at `w`, which has room
-  // for a byte a byte read and 64 more. It reads whole characters only.
+  // well-formed characters of one to three bytes that write one byte or none (those with no
+  // code, counted in `leftOut`); a character cut by the end of the block waits for the next.
+  // Reads only [p, p + n); writes at `w`, which has room for a byte a byte read and 64 more. It
+  // reads whole characters only.
   Step (*utf8ToArmSCII8)(const unsigned char* p, std::size_t n, char* w,
                          const Utf8ArmSCII8Tables& t) = nullptr;
 
