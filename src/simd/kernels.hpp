@@ -152,9 +152,9 @@ struct Kernels {
   std::size_t (*validateUtf8)(const unsigned char* p, std::size_t n,
                               std::uint64_t leads) = nullptr;
 
-  // UTF-16 -> UTF-8: converts 32-unit blocks from `p` while every unit of a block is below
-  // U+0800. Reads only [p, p + n); writes at `w`, which has room for two bytes a unit of
-  // [p, p + n) (each block's 64-byte store ends within them); `read` counts units.
+  // UTF-16 -> UTF-8: converts 32-unit blocks from `p` while no unit of a block is a surrogate.
+  // Reads only [p, p + n); writes at `w`, which has room for three bytes a unit of [p, p + n)
+  // (each block's stores end within them); `read` counts units.
   Step (*utf16ToUtf8)(const char16_t* p, std::size_t n, char* w) = nullptr;
 
   // UTF-8 -> a romanisation: converts 64-byte blocks from `p` (the start of a character) while

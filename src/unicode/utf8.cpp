@@ -280,15 +280,15 @@ void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
     if (*p >= 0xDC00 && *p <= 0xDFFF) ++p;
     high_ = 0;
   }
-  // Blocks of units below U+0800 go through the wide kernel, where the processor has it; the
-  // block it stops at, and the 31 units after it, are written here first.
+  // Blocks of units with no surrogate go through the wide kernel, where the processor has it;
+  // the block it stops at, and the 31 units after it, are written here first.
   const auto kernel = simd::kernels().utf16ToUtf8;
   const char16_t* wideFrom = kernel != nullptr ? p : end;
   while (p != end) {
     if (p >= wideFrom) {
-      // Room: at least the kernel's two bytes a unit (three a unit were made, less at most one
-      // for a pair begun in the piece before).
-      HYCONV_ASSUME(out.data() + out.size() - w >= 2 * (end - p));
+      // Room: the kernel's three bytes a unit (three a unit and three more were made, less at
+      // most one for a pair begun in the piece before).
+      HYCONV_ASSUME(out.data() + out.size() - w >= 3 * (end - p));
       const simd::Step step = kernel(p, static_cast<std::size_t>(end - p), w);
       p += step.read;
       w = step.w;

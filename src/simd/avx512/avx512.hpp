@@ -13,9 +13,10 @@
 #include <cstdint>
 #include <cstring>
 // GCC's intrinsics fill the operand they do not use with an undefined vector, which its own
-// analysis then reports as maybe uninitialized.
+// analysis then reports as (maybe) uninitialized.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 #define HYCONV_AVX512 \
