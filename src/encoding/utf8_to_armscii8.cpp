@@ -18,6 +18,24 @@ namespace {
 // (U+0500-U+05BF) and the Latin-1 signs (U+0080-U+00BF: no-break space, guillemets).
 constexpr unsigned char kRowLeads[4] = {0xD4, 0xD5, 0xD6, 0xC2};
 
+// Which characters of the BMP have an ArmSCII-8 code: one bit each, found once. Most text that
+// is not Armenian has none, and each such character is left out at once.
+using CodeBits = std::array<std::uint64_t, 1024>;
+const CodeBits& codeBits() {
+  static const CodeBits bits = [] {
+    CodeBits b{};
+    unsigned char bytes[2];
+    for (int u = 0; u < 0x10000; ++u)
+      if (armscii8BytesOf(u, bytes) > 0)
+        b[static_cast<std::size_t>(u) >> 6] |= std::uint64_t{1} << (u & 63);
+    return b;
+  }();
+  return bits;
+}
+inline bool hasCode(const CodeBits& bits, char32_t cp) {
+  return (bits[cp >> 6] >> (cp & 63) & 1) != 0;
+}
+
 const simd::Utf8ArmSCII8Tables& wideTables() {
   static const simd::Utf8ArmSCII8Tables tables = [] {
     simd::Utf8ArmSCII8Tables t{};
@@ -41,34 +59,17 @@ const simd::Utf8ArmSCII8Tables& wideTables() {
     }
     // The kernel takes every other character of two bytes, and of three but U+2026, for one
     // with no code.
-    for (int u = 0x80; u < 0x10000; ++u) {
-      const int count = armscii8BytesOf(u, bytes);
+    const CodeBits& codes = codeBits();
+    for (char32_t u = 0x80; u < 0x10000; u += 64) {
       const bool inRow = u < 0x800 && t.leadOk[(0xC0 | u >> 6) & 0x3F] != 0;
-      if (count > 0 && !inRow && u != 0x2026) throw std::logic_error("hyconv: wide table");
+      const std::uint64_t others = u == 0x2000 ? ~(std::uint64_t{1} << (0x2026 & 63)) : ~0ull;
+      if (!inRow && (codes[u >> 6] & others) != 0) throw std::logic_error("hyconv: wide table");
     }
     if (armscii8BytesOf(0x2026, bytes) != 1) throw std::logic_error("hyconv: wide table");
     t.ellipsis = bytes[0];
     return t;
   }();
   return tables;
-}
-
-// Which characters of the BMP have an ArmSCII-8 code: one bit each, found once. Most text that
-// is not Armenian has none, and each such character is left out at once.
-using CodeBits = std::array<std::uint64_t, 1024>;
-const CodeBits& codeBits() {
-  static const CodeBits bits = [] {
-    CodeBits b{};
-    unsigned char bytes[2];
-    for (int u = 0; u < 0x10000; ++u)
-      if (armscii8BytesOf(u, bytes) > 0)
-        b[static_cast<std::size_t>(u) >> 6] |= std::uint64_t{1} << (u & 63);
-    return b;
-  }();
-  return bits;
-}
-inline bool hasCode(const CodeBits& bits, char32_t cp) {
-  return (bits[cp >> 6] >> (cp & 63) & 1) != 0;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ HYCONV_AVX512 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, 
   std::size_t read = 0, leftOut = 0;
   __m512i last = _mm512_setzero_si512();
   std::uint64_t due = 0;       // continuation bytes due in lanes 0 and 1, from the block before
+  std::uint64_t threeBefore = 0;  // the block before ended inside a character of three bytes
   std::size_t unfinished = 0;  // bytes of the block before's last character, not yet whole
   // Every block is read whole: a character cut by the block's end is written (or counted) at its
   // last byte, in the next block, and given back if that block is not read.
@@ -39,40 +40,46 @@ HYCONV_AVX512 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, 
     const std::uint64_t high = _mm512_movepi8_mask(v);
     const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, splat(0xC0));
     const std::uint64_t lead3 = _mm512_cmpge_epu8_mask(v, splat(0xE0));
-    // Four-byte characters, and leads of none (or of an overlong two), are not read here.
-    if (_mm512_cmpge_epu8_mask(v, splat(0xF0)) | _mm512_mask_cmplt_epu8_mask(lead, v, splat(0xC2)))
-      break;
     const std::uint64_t cont = high & ~lead;
     // Each lead is followed by the continuation bytes it calls for, and no others.
     if (cont != ((lead << 1) | (lead3 << 2) | due)) break;
     const __m512i before = _mm512_permutex2var_epi8(v, previous, last);
-    const __m512i before2 = _mm512_permutex2var_epi8(v, twoBefore, last);
-    // The second byte after E0 (no overlong form) and ED (no surrogate).
-    if (_mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(cont, before, splat(0xE0)), v,
-                                    splat(0xA0)) |
-        _mm512_mask_cmpgt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(cont, before, splat(0xED)), v,
-                                    splat(0x9F)))
-      break;
-    // The last byte of each character of two bytes, and of three.
-    const std::uint64_t lastOfTwo =
-        _mm512_mask_cmplt_epu8_mask(cont, before, splat(0xE0)) &
-        _mm512_mask_cmpge_epu8_mask(cont, before, splat(0xC0));
-    const std::uint64_t lastOfThree = _mm512_mask_cmpge_epu8_mask(cont, before2, splat(0xE0));
+    // The last byte of each character of two bytes, and of three. Most blocks (Armenian, Latin)
+    // hold no character of three bytes, and skip what only those need.
+    std::uint64_t lastOfTwo = cont, lastOfThree = 0, ellipsis = 0;
+    if ((lead3 | threeBefore) != 0) {
+      // Four-byte characters, and leads of none, are not read here.
+      if (_mm512_cmpge_epu8_mask(v, splat(0xF0))) break;
+      const __m512i before2 = _mm512_permutex2var_epi8(v, twoBefore, last);
+      // The second byte after E0 (no overlong form) and ED (no surrogate).
+      if (_mm512_mask_cmplt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(cont, before, splat(0xE0)), v,
+                                      splat(0xA0)) |
+          _mm512_mask_cmpgt_epu8_mask(_mm512_mask_cmpeq_epi8_mask(cont, before, splat(0xED)), v,
+                                      splat(0x9F)))
+        break;
+      lastOfTwo = _mm512_mask_cmplt_epu8_mask(cont, before, splat(0xE0)) &
+                  _mm512_mask_cmpge_epu8_mask(cont, before, splat(0xC0));
+      lastOfThree = _mm512_mask_cmpge_epu8_mask(cont, before2, splat(0xE0));
+      // U+2026 (E2 80 A6) alone of the characters of three bytes has a code.
+      ellipsis = _mm512_mask_cmpeq_epi8_mask(lastOfThree, v, splat(0xA6)) &
+                 _mm512_cmpeq_epi8_mask(before, splat(0x80)) &
+                 _mm512_cmpeq_epi8_mask(before2, splat(0xE2));
+    }
     const std::uint64_t ascii = ~high;
     // An ASCII character that writes anything but one byte (and NUL, whose byte is 0) reads 0.
     const __m512i fromAscii = _mm512_permutex2var_epi8(ascii0, v, ascii1);
     if (_mm512_mask_testn_epi8_mask(ascii, fromAscii, fromAscii) != 0) break;
     // Two bytes: a lead with no row has no code; a row's 0 is no code either.
-    const std::uint64_t inRow = _mm512_mask_test_epi8_mask(
-        lastOfTwo, _mm512_permutexvar_epi8(before, leadOk), _mm512_permutexvar_epi8(before, leadOk));
+    const __m512i rowOk = _mm512_permutexvar_epi8(before, leadOk);
+    const std::uint64_t inRow = _mm512_mask_test_epi8_mask(lastOfTwo, rowOk, rowOk);
+    // Of the leads with no row, C0 and C1 start only overlong forms.
+    if (const std::uint64_t noRow = lastOfTwo & ~inRow;
+        noRow != 0 && _mm512_mask_cmplt_epu8_mask(noRow, before, splat(0xC2)) != 0)
+      break;
     const __m512i index =
         _mm512_or_si512(_mm512_permutexvar_epi8(before, leadRow), _mm512_and_si512(v, low6));
     const __m512i fromTwo = lookUp256(index, t.two);
     const std::uint64_t twoWritten = _mm512_mask_test_epi8_mask(inRow, fromTwo, fromTwo);
-    // Three bytes: U+2026 (E2 80 A6) alone has a code.
-    const std::uint64_t ellipsis = _mm512_mask_cmpeq_epi8_mask(lastOfThree, v, splat(0xA6)) &
-                                   _mm512_cmpeq_epi8_mask(before, splat(0x80)) &
-                                   _mm512_cmpeq_epi8_mask(before2, splat(0xE2));
     const std::uint64_t keep = ascii | twoWritten | ellipsis;
     const __m512i bytes = _mm512_mask_blend_epi8(
         ellipsis, _mm512_mask_blend_epi8(twoWritten, fromAscii, fromTwo), splat(t.ellipsis));
@@ -82,6 +89,7 @@ HYCONV_AVX512 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, 
                                                        (lastOfThree & ~ellipsis)));
     last = v;
     due = (lead >> 63) | (lead3 >> 62);
+    threeBefore = lead3 >> 62;
     unfinished = (lead3 >> 63) ? 1 : (lead3 >> 62 & 1) ? 2 : (lead >> 63) ? 1 : 0;
   }
   return {read - unfinished, out, leftOut};
