@@ -8,7 +8,7 @@
 #       `iconv -c -f UTF-8 -t ARMSCII-8` (goal: at least 2). Both leave out what ArmSCII-8 lacks.
 # Rows that miss their goal end in "MISSED".
 #
-#   bench/hostile.sh [auto|avx512|scalar]
+#   bench/hostile.sh [auto|avx512|avx2|neon|scalar]
 # The argument picks the kernels (default auto): HYCONV_KERNELS for the benchmark and the command. Environment: HYCONV_HOSTILE_MB (size of each
 # text, default 12), HYCONV_MIN_TIME (seconds per benchmark repetition, default 0.3),
 # HYCONV_RUNS (runs of (c), default 3), HYCONV_FILTER (a benchmark filter, default all).
@@ -25,8 +25,8 @@ FILTER=${HYCONV_FILTER:-.}
 KERNELS=${1:-auto}
 export HYCONV_KERNELS=$KERNELS
 case $KERNELS in
-  auto | avx512 | scalar) ;;
-  *) echo "usage: bench/hostile.sh [auto|avx512|scalar]" >&2; exit 2 ;;
+  auto | avx512 | avx2 | neon | scalar) ;;
+  *) echo "usage: bench/hostile.sh [auto|avx512|avx2|neon|scalar]" >&2; exit 2 ;;
 esac
 [ -x "$BENCH" ] || { echo "build first: $BENCH not found" >&2; exit 1; }
 [ -x "$HYCONV" ] || { echo "build first: $HYCONV not found" >&2; exit 1; }

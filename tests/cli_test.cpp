@@ -322,9 +322,10 @@ TEST_F(Cli, KernelsAsked) {
                            {"auto", 0, "kernels: " + best},
                            {"scalar", 0, "kernels: scalar"},
                            {"sse9", 2, "HYCONV_KERNELS=sse9: no such kernels on this processor"}};
-  rows.push_back(hyconv::hasKernelTier("avx512")
-                     ? Row{"avx512", 0, "kernels: avx512"}
-                     : Row{"avx512", 2, "HYCONV_KERNELS=avx512: no such kernels"});
+  for (const std::string tier : {"neon", "avx2", "avx512"})
+    rows.push_back(hyconv::hasKernelTier(tier)
+                       ? Row{tier, 0, "kernels: " + tier}
+                       : Row{tier, 2, "HYCONV_KERNELS=" + tier + ": no such kernels"});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.asked);
     const Result version = shell("HYCONV_KERNELS=" + row.asked + " \"$HYCONV\" --version");

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "simd/avx2/avx2.hpp"
 #include "simd/avx512/avx512.hpp"
 #include "simd/kernels.hpp"
+#include "simd/neon/neon.hpp"
 
 namespace hyconv::simd {
 namespace {
@@ -22,10 +24,42 @@ constexpr Kernels kAvx512{Tier::Avx512,
                           avx512::reverseUtf8};
 #endif
 
+#if HYCONV_SIMD_AVX2
+constexpr Kernels kAvx2{Tier::Avx2,
+                        avx2::convertArmSCII8ToUtf8,
+                        avx2::convertUtf8ToArmSCII8,
+                        avx2::validateUtf8,
+                        avx2::convertUtf16ToUtf8,
+                        avx2::romaniseUtf8,
+                        avx2::reverseUtf8};
+#endif
+
+#if HYCONV_SIMD_NEON
+constexpr Kernels kNeon{Tier::Neon,
+                        neon::convertArmSCII8ToUtf8,
+                        neon::convertUtf8ToArmSCII8,
+                        neon::validateUtf8,
+                        neon::convertUtf16ToUtf8,
+                        neon::romaniseUtf8,
+                        neon::reverseUtf8};
+#endif
+
 const Kernels* tableOf(Tier tier) {
   switch (tier) {
     case Tier::Scalar:
       return &kScalar;
+    case Tier::Neon:
+#if HYCONV_SIMD_NEON
+      return &kNeon;  // every 64-bit ARM processor has it
+#else
+      return nullptr;
+#endif
+    case Tier::Avx2:
+#if HYCONV_SIMD_AVX2
+      return avx2::supported() ? &kAvx2 : nullptr;
+#else
+      return nullptr;
+#endif
     case Tier::Avx512:
 #if HYCONV_SIMD_AVX512
       return avx512::supported() ? &kAvx512 : nullptr;
@@ -56,6 +90,10 @@ std::string_view nameOf(Tier tier) {
   switch (tier) {
     case Tier::Scalar:
       return "scalar";
+    case Tier::Neon:
+      return "neon";
+    case Tier::Avx2:
+      return "avx2";
     case Tier::Avx512:
       return "avx512";
   }
@@ -94,6 +132,16 @@ bool use(Tier tier) {
   inUse().store(table, std::memory_order_relaxed);
   return true;
 }
+
+#if HYCONV_SIMD_AVX2
+namespace avx2 {
+bool supported() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("popcnt");
+}
+}  // namespace avx2
+#endif
 
 #if HYCONV_SIMD_AVX512
 namespace avx512 {

@@ -42,11 +42,12 @@ namespace hyconv::simd {
 
 namespace hyconv::simd {
 
-// The instruction sets, best last.
-enum class Tier { Scalar, Avx512 };
-inline constexpr Tier kTiers[] = {Tier::Scalar, Tier::Avx512};
+// The instruction sets, best last (a processor has the x86 ones or NEON, never both).
+enum class Tier { Scalar, Neon, Avx2, Avx512 };
+inline constexpr Tier kTiers[] = {Tier::Scalar, Tier::Neon, Tier::Avx2, Tier::Avx512};
 std::string_view nameOf(Tier tier);
-// The tier of a name (as HYCONV_KERNELS spells it: "scalar", "avx512"); false for none.
+// The tier of a name (as HYCONV_KERNELS spells it: "scalar", "neon", "avx2", "avx512"); false
+// for none.
 bool tierNamed(std::string_view name, Tier& tier);
 
 // Where a kernel stopped reading, and where its writing stopped; for a reverse, how many of the
