@@ -279,8 +279,9 @@ struct ByteStreamConverter::State : Pipeline {
   bool hasBytePath;
   bool onUnits = false;
   std::size_t replacedOnBytes = 0;  // ill-formed subparts the byte path replaced
-  // UTF-8 to ArmSCII-8 reads no neighbour either: characters go straight to their byte, where
-  // the wide kernel runs; at anything ill-formed the text goes on over units.
+  // UTF-8 to ArmSCII-8 reads no neighbour either: characters go straight to their byte,
+  // through the wide kernel where it runs and eight bytes at a time where it does not; at
+  // anything ill-formed the text goes on over units.
   Utf8ToArmSCII8 utf8ToByte;
   bool hasUtf8ToByte;
 
@@ -299,8 +300,7 @@ struct ByteStreamConverter::State : Pipeline {
         // the UTF-8; the portable check costs more than the walk over units saves.
         hasBytePath(rowOrThrow(f, t).bytes != nullptr &&
                     (f != Scheme::Unicode || simd::kernels().validateUtf8 != nullptr)),
-        hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8 &&
-                      simd::kernels().utf8ToArmSCII8 != nullptr) {}
+        hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8) {}
 
   // Whether the text still goes straight from bytes to bytes.
   bool onBytePath() const { return (hasBytePath || hasUtf8ToByte) && !onUnits; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -26,6 +27,9 @@ struct alignas(8) Utf8Of {
 
 struct ByteTable {
   std::array<Utf8Of, 256> rows{};
+  // The same, packed in a word: the UTF-8 in the low three bytes as they stand in memory on a
+  // little-endian machine, its length in the top byte.
+  std::array<std::uint32_t, 256> packed{};
   simd::ArmSCII8Utf8Tables wide{};
 
   ByteTable() {
@@ -39,6 +43,10 @@ struct ByteTable {
       Utf8Of& row = rows[static_cast<std::size_t>(b)];
       std::memcpy(row.bytes, utf8.data(), utf8.size());
       row.size = static_cast<std::uint8_t>(utf8.size());
+      for (std::size_t k = utf8.size(); k-- > 0;)
+        packed[static_cast<std::size_t>(b)] =
+            packed[static_cast<std::size_t>(b)] << 8 | static_cast<unsigned char>(utf8[k]);
+      packed[static_cast<std::size_t>(b)] |= static_cast<std::uint32_t>(utf8.size()) << 24;
       wide.first[b] = static_cast<std::uint8_t>(row.bytes[0]);
       wide.second[b] = utf8.size() == 1   ? 0
                        : utf8.size() == 2 ? static_cast<std::uint8_t>(row.bytes[1])
@@ -64,6 +72,25 @@ bool eightCopied(const unsigned char* p) {
     return ((y - kOnes) & ~y & kHigh) != 0;
   };
   return !hasByte(':') && !hasByte('`') && !hasByte('~');
+}
+
+// Writes the rows of the eight bytes at `p`, each as a word (its top byte overwritten by the
+// next); returns the end of what they write.
+char* eightRows(const ByteTable& t, const unsigned char* p, char* w) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (int k = 0; k < 8; ++k) {
+      const std::uint32_t row = t.packed[p[k]];
+      std::memcpy(w, &row, sizeof row);
+      w += row >> 24;
+    }
+  } else {
+    for (int k = 0; k < 8; ++k) {
+      const Utf8Of& row = t.rows[p[k]];
+      std::memcpy(w, row.bytes, sizeof row.bytes);
+      w += row.size;
+    }
+  }
+  return w;
 }
 
 }  // namespace
@@ -111,8 +138,14 @@ void appendArmSCII8AsUtf8(std::string_view bytes, std::string& out) {
           w += 8;
           p += 8;
         }
-      // Armenian text and the rest: each row written four bytes at once.
-      for (const auto* until = std::min(stop, p + 8); p != until; ++p) {
+      // Armenian text and the rest: each row written four bytes at once, eight rows a step.
+      if (stop - p >= 8) {
+        HYCONV_ASSUME(buffer + sizeof buffer - w >= 3 * (stop - p) + 1);
+        w = eightRows(t, p, w);
+        p += 8;
+        continue;
+      }
+      for (; p != stop; ++p) {
         const Utf8Of& row = t.rows[*p];
         std::memcpy(w, row.bytes, sizeof row.bytes);
         w += row.size;

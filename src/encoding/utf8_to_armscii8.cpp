@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -72,12 +73,108 @@ const simd::Utf8ArmSCII8Tables& wideTables() {
   return tables;
 }
 
+// What the portable loop reads without a branch a character. `pair`: the code of the character
+// that starts at two bytes, indexed by them as they stand in a little-endian word (the first
+// lowest): for ASCII, whatever follows it; for two bytes, a lead and a continuation. 0 where the
+// character has no one-byte code, where the bytes are not such a character (a continuation
+// alone, a lead of three bytes or more, the overlong leads C0 and C1), and for NUL: the walk
+// below takes those. `layout`: where the characters of eight bytes start, read as if every byte
+// with its high bit set began a character of two, by whether the first byte ends a character
+// begun before (bit 8) and by which bytes have that bit (bits 0-7).
+struct PortableTables {
+  struct Layout {
+    // Where each character starts; past the last, where the first does again, so that every
+    // lookup of the eight checks a character of the block.
+    std::uint8_t starts[8] = {};
+    std::uint8_t chars = 0;  // the characters that start in the eight bytes
+  };
+  std::array<std::uint8_t, 0x10000> pair{};
+  std::array<Layout, 512> layout{};
+};
+
+const PortableTables& portableTables() {
+  static const PortableTables tables = [] {
+    PortableTables t;
+    unsigned char bytes[2];
+    const auto code = [&](unsigned cp) -> std::uint8_t {
+      return armscii8BytesOf(static_cast<int>(cp), bytes) == 1 ? bytes[0] : 0;
+    };
+    for (unsigned first = 1; first < 0x80; ++first) {
+      const std::uint8_t c = code(first);
+      for (unsigned next = 0; next < 0x100; ++next) t.pair[first | next << 8] = c;
+    }
+    for (unsigned cp = 0x80; cp < 0x800; ++cp)
+      t.pair[(0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8] = code(cp);
+    for (unsigned key = 0; key < t.layout.size(); ++key) {
+      PortableTables::Layout& l = t.layout[key];
+      const unsigned first = key >> 8;
+      unsigned at = first;
+      while (at < 8) {
+        l.starts[l.chars++] = static_cast<std::uint8_t>(at);
+        at += 1 + (key >> at & 1);
+      }
+      for (unsigned k = l.chars; k < 8; ++k) l.starts[k] = static_cast<std::uint8_t>(first);
+    }
+    return t;
+  }();
+  return tables;
+}
+
+// Eight bytes as a little-endian word, the first byte lowest.
+inline std::uint64_t wordAt(const unsigned char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+  return x;
+}
+
+// Two bytes as a little-endian word, the first byte lowest.
+inline std::size_t pairAt(const unsigned char* p) {
+  std::uint16_t x;
+  std::memcpy(&x, p, sizeof x);
+  if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap16(x);
+  return x;
+}
+
+// Converts from `i` on while the text is characters of one and two bytes that have a code, eight
+// bytes a step, and stops where nine bytes no longer lie before `stop` (a character that starts
+// in the last of the eight ends in the ninth); returns where it stopped. Writes up to eight
+// bytes past what it converts. `i` must start a character.
+std::size_t convertRun(const PortableTables& t, const unsigned char* d, std::size_t i,
+                       std::size_t stop, char*& out) {
+  char* w = out;
+  // 1 where the eight bytes start with the end of a character the previous eight wrote. The
+  // eight hold that byte, two for each character of two bytes wholly inside, and a lead that
+  // starts the next: the count of high bits tells whether they end inside a character.
+  unsigned inside = 0;
+  while (stop - i >= 9) {
+    const unsigned char* p = d + i;
+    const std::uint64_t high = (wordAt(p) & 0x8080808080808080u) >> 7;
+    const unsigned bits = static_cast<unsigned>((high * 0x0102040810204080u) >> 56);
+    const unsigned count = static_cast<unsigned>((high * 0x0101010101010101u) >> 56);
+    const PortableTables::Layout& l = t.layout[inside << 8 | bits];
+    unsigned bad = 0;  // a code less one is above 0xFF only where the code is 0
+    for (unsigned k = 0; k < 8; ++k) {
+      const unsigned c = t.pair[pairAt(p + l.starts[k])];
+      w[k] = static_cast<char>(c);
+      bad |= c - 1;
+    }
+    if (bad > 0xFF) break;
+    w += l.chars;
+    i += 8;
+    inside = (inside + count) & 1;
+  }
+  out = w;
+  return i + inside;
+}
+
 }  // namespace
 
 std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bool& illFormed) {
   using unicode::decodeAt;
   const simd::Utf8ArmSCII8Tables& t = wideTables();
   const CodeBits& codes = codeBits();
+  const PortableTables& portable = portableTables();
   const auto kernel = simd::kernels().utf8ToArmSCII8;
   // Left uninitialised: written before it is read.
   if (!buffer_) buffer_ = std::unique_ptr<char[]>(new char[kBufferSize]);
@@ -104,13 +201,20 @@ std::size_t Utf8ToArmSCII8::convert(std::string_view bytes, std::string& out, bo
         w = step.w;
         if (i >= stop) break;
       }
+      // ASCII and Armenian without a branch a character, up to where the kernel is due again.
+      // Room: a byte a byte read and eight more.
+      HYCONV_ASSUME(buffer_.get() + kBufferSize - w >= static_cast<std::ptrdiff_t>(stop - i) + 8);
+      if (const std::size_t to = convertRun(portable, d, i, std::min(stop, retry.next()), w);
+          to != i) {
+        i = to;
+        continue;
+      }
       if (d[i] < 0x80 && t.ascii[d[i]] != 0) {
         *w++ = static_cast<char>(t.ascii[d[i++]]);
         continue;
       }
-      if (i + 1 < n && d[i] >= 0xC2 && d[i] < 0xE0 && (d[i + 1] & 0xC0) == 0x80 &&
-          t.leadOk[d[i] & 0x3F]) {
-        if (const auto one = t.two[t.leadRow[d[i] & 0x3F] + (d[i + 1] & 0x3F)]; one != 0) {
+      if (i + 1 < n && d[i] >= 0x80) {
+        if (const auto one = portable.pair[d[i] | d[i + 1] << 8]; one != 0) {
           *w++ = static_cast<char>(one);
           i += 2;
           continue;
