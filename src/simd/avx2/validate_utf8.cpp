@@ -1,0 +1,95 @@
+// The check of UTF-8, 64 bytes a block (two vectors of 32), for text of characters of one to
+// three bytes whose leads are among `leads` (bit k for the lead 0xC0 + k): each block's
+// continuation bytes must be exactly those its leads call for, each lead among `leads`, and the
+// second byte after E0 (no overlong form) and ED (no surrogate) in range. The lanes are checked
+// as vectors and gathered into 64-bit masks (movemask); where a block fails, the masks give how
+// far it was read.
+#include "simd/avx2/avx2.hpp"
+
+#if HYCONV_SIMD_AVX2
+
+namespace hyconv::simd::avx2 {
+namespace {
+
+// The top bit of each lane of a block's two halves, as 64 bits.
+HYCONV_AVX2 inline std::uint64_t maskOf(__m256i low, __m256i high) {
+  return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32;
+}
+
+// Bit 7 - `bit` of each lane of the two halves, as 64 bits.
+template <int bit>
+HYCONV_AVX2 inline std::uint64_t bitOf(__m256i low, __m256i high) {
+  return maskOf(_mm256_slli_epi16(low, bit), _mm256_slli_epi16(high, bit));
+}
+
+// 0xFF in the lanes of 0xC0 and up whose lead is not accepted: `leadBytes` holds the 64 bits of
+// `leads` in every eight lanes, and lead b has bit b & 7 of byte (b >> 3) & 7.
+HYCONV_AVX2 inline __m256i refused(__m256i v, __m256i leadBytes) {
+  const __m256i seven = _mm256_set1_epi8(7);
+  const __m256i bits = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u));
+  const __m256i byte =
+      _mm256_shuffle_epi8(leadBytes, _mm256_and_si256(_mm256_srli_epi16(v, 3), seven));
+  const __m256i bit = _mm256_shuffle_epi8(bits, _mm256_and_si256(v, seven));
+  return _mm256_cmpeq_epi8(_mm256_and_si256(byte, bit), _mm256_setzero_si256());
+}
+
+}  // namespace
+
+HYCONV_AVX2 std::size_t validateUtf8(const unsigned char* p, std::size_t n, std::uint64_t leads) {
+  const __m256i leadBytes = _mm256_set1_epi64x(static_cast<long long>(leads));
+  const __m256i e0Byte = _mm256_set1_epi8(static_cast<char>(0xE0));
+  const __m256i edByte = _mm256_set1_epi8(static_cast<char>(0xED));
+  std::size_t read = 0;
+  std::uint64_t due = 0;  // continuation bytes due in lanes 0 and 1, from the block before
+  std::uint64_t afterE0 = 0, afterED = 0;  // lane 0 follows an E0 or an ED
+  std::size_t unfinished = 0;  // bytes of the block before's last character, not yet whole
+  for (; n - read >= 64; read += 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + read));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + read + 32));
+    const std::uint64_t high = maskOf(a, b);
+    if (!high && !due) {
+      unfinished = 0;
+      afterE0 = afterED = 0;
+      continue;
+    }
+    // Bits 6 and 5: a lead has both top bits, a lead of three bytes (or more) the third too; a
+    // continuation byte from A0 up has bit 5.
+    const std::uint64_t bit5 = bitOf<2>(a, b);
+    const std::uint64_t lead = high & bitOf<1>(a, b);
+    const std::uint64_t lead3 = lead & bit5;
+    const std::uint64_t cont = high & ~lead;
+    std::uint64_t bad = (cont ^ ((lead << 1) | (lead3 << 2) | due)) |
+                        (lead & maskOf(refused(a, leadBytes), refused(b, leadBytes)));
+    std::uint64_t e0 = 0, ed = 0;
+    if ((lead3 | afterE0 | afterED) != 0) {  // the second bytes after E0 and ED
+      e0 = maskOf(_mm256_cmpeq_epi8(a, e0Byte), _mm256_cmpeq_epi8(b, e0Byte));
+      ed = maskOf(_mm256_cmpeq_epi8(a, edByte), _mm256_cmpeq_epi8(b, edByte));
+      // Those lanes are due continuation bytes (a lane that is not one is bad already): below A0
+      // after E0, above 9F after ED, is bad.
+      bad |= (((e0 << 1) | afterE0) & ~bit5) | (((ed << 1) | afterED) & bit5);
+    }
+    if (bad != 0) {
+      // Read up to the first bad lane, less a character that runs into it: the last lead before
+      // it, or the character the block before left unfinished.
+      const int k = __builtin_ctzll(bad);
+      const std::uint64_t leadsBefore = lead & ((std::uint64_t{1} << k) - 1);
+      if (leadsBefore == 0) {
+        const int carriedTo = (due & 2) != 0 ? 2 : (due & 1) != 0 ? 1 : 0;
+        return k < carriedTo ? read - unfinished : read + static_cast<std::size_t>(k);
+      }
+      const int j = 63 - __builtin_clzll(leadsBefore);
+      const int length = p[read + static_cast<std::size_t>(j)] >= 0xE0 ? 3 : 2;
+      return read + static_cast<std::size_t>(j + length > k ? j : k);
+    }
+    due = (lead >> 63) | (lead3 >> 62);
+    afterE0 = e0 >> 63;
+    afterED = ed >> 63;
+    unfinished = (lead >> 63) ? 1 : (lead3 >> 62 & 1) ? 2 : 0;
+  }
+  return read - unfinished;
+}
+
+}  // namespace hyconv::simd::avx2
+
+#endif
