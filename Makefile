@@ -14,7 +14,7 @@ PYTHON := /usr/bin/python3
 PYTHON_VENV := build/python-venv
 
 .PHONY: all deps build test test-asan test-tsan python-module test-python run fuzz fuzz-build fuzz-smoke bench \
-        bench-python clean web web-deps test-web
+        test-arm64 bench-python clean web web-deps test-web
 
 all: build
 
@@ -36,6 +36,7 @@ test: build
 	ctest --preset default -j$(JOBS)
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory test-tsan
+	$(MAKE) --no-print-directory test-arm64
 	$(MAKE) --no-print-directory test-python
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
@@ -54,6 +55,33 @@ test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j$(JOBS)
 	setarch $$(uname -m) -R ctest --test-dir build-tsan -R '^Threads\.' --output-on-failure
+
+# The library and its unit tests cross-built for arm64 (build-arm64/), where the NEON kernels
+# are compiled, and run under qemu-aarch64: each test under the scalar and the NEON kernels,
+# for their results (qemu says nothing of their speed). Debian's cross compiler, qemu and the
+# arm64 libraries of its multiarch are installed when missing. Left out: the command's tests
+# (Cli.*), which run the command, not built here; the consumer project (find_package_consumer),
+# which builds for this machine; and the many threads' test
+# (Threads.EveryReversePairFromManyThreadsAtOnce), whose bound on resident memory counts qemu's
+# own translated code too (and qemu keeps this machine's memory order, not ARM's: test-tsan
+# covers the threads).
+ARM64_PACKAGES := cmake make g++-aarch64-linux-gnu qemu-user \
+                  libgtest-dev:arm64 libgmock-dev:arm64 libutf8proc-dev:arm64
+ARM64_EXCLUDE := ^Cli\.|^find_package_consumer$$|^Threads\.EveryReversePairFromManyThreadsAtOnce$$
+
+test-arm64:
+	@missing=$$(for p in $(ARM64_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  dpkg --print-foreign-architectures | grep -qx arm64 || $(SUDO) dpkg --add-architecture arm64; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	cmake --preset arm64
+	cmake --build --preset arm64 -j$(JOBS)
+	ctest --test-dir build-arm64 -j$(JOBS) --output-on-failure -E '$(ARM64_EXCLUDE)'
 
 # The Python module, installed offline into a virtual environment that sees Debian's packages
 # (pytest, wheel, pybind11), and tested against the command just built.
@@ -139,7 +167,7 @@ bench-python: python-module
 	$(PYTHON_VENV)/bin/python python/bench/bench_icu.py
 
 clean:
-	rm -rf build build-fuzz build-asan build-web python/build python/src/hyconv.egg-info
+	rm -rf build build-fuzz build-asan build-arm64 build-web python/build python/src/hyconv.egg-info
 
 # ---- The web page and the npm package: the core compiled to WebAssembly ----
 # Debian's emscripten (its emcc needs Debian's node-acorn) and Debian's chromium for the

@@ -15,22 +15,16 @@
 namespace hyconv::simd::neon {
 
 // The kernels of this tier, or nullptr where it has none (the slots of simd::Kernels).
-inline constexpr auto convertArmSCII8ToUtf8 =
-    static_cast<Step (*)(const unsigned char*, std::size_t, char*, const ArmSCII8Utf8Tables&)>(
-        nullptr);
-inline constexpr auto convertUtf8ToArmSCII8 =
-    static_cast<Step (*)(const unsigned char*, std::size_t, char*, const Utf8ArmSCII8Tables&)>(
-        nullptr);
-inline constexpr auto validateUtf8 =
-    static_cast<std::size_t (*)(const unsigned char*, std::size_t, std::uint64_t)>(nullptr);
-inline constexpr auto convertUtf16ToUtf8 =
-    static_cast<Step (*)(const char16_t*, std::size_t, char*)>(nullptr);
-inline constexpr auto romaniseUtf8 =
-    static_cast<Step (*)(const unsigned char*, std::size_t, std::size_t, char*,
-                         const RomanUtf8Tables&, unsigned, unsigned)>(nullptr);
-inline constexpr auto reverseUtf8 =
-    static_cast<Step (*)(const unsigned char*, std::size_t, std::size_t, std::size_t, char*,
-                         const ReverseTables&, const ReverseMemos&)>(nullptr);
+Step convertArmSCII8ToUtf8(const unsigned char* p, std::size_t n, char* w,
+                           const ArmSCII8Utf8Tables& t);
+Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, char* w,
+                           const Utf8ArmSCII8Tables& t);
+std::size_t validateUtf8(const unsigned char* p, std::size_t n, std::uint64_t leads);
+Step convertUtf16ToUtf8(const char16_t* p, std::size_t n, char* w);
+Step romaniseUtf8(const unsigned char* p, std::size_t n, std::size_t convert, char* w,
+                  const RomanUtf8Tables& t, unsigned before1, unsigned before2);
+Step reverseUtf8(const unsigned char* d, std::size_t size, std::size_t p, std::size_t end,
+                 char* w, const ReverseTables& t, const ReverseMemos& memos);
 
 }  // namespace hyconv::simd::neon
 
