@@ -5,6 +5,7 @@
 // hold. Each lane's bytes are then written as a word of four, its count of them apart.
 #include "simd/avx2/blocks.hpp"
 #include "simd/memo.hpp"
+#include "simd/recall_lanes.hpp"
 
 #if HYCONV_SIMD_AVX2
 
@@ -31,73 +32,16 @@ HYCONV_AVX2 void prepare(AsciiRows& x, const ReverseTables& t) {
   x.longer = _mm256_testz_si256(wide, wide) == 0;
 }
 
-// What the tables or the memos hold for the lanes of a block (at `at` = d + p) marked in
-// `context`, into `words` and `lengths`, counting in `leftOut` those left out; the lane of the
-// first that none holds, or 32. The lanes in `ascii` stand between ASCII neighbours, and `keys`
-// holds their trigrams' keys: the direct table first, the memo of five bytes for the rest. A
-// character of two or three bytes whose unit writes alone comes from `t.alone` or the memos'
-// units. Its own function, so that the block's loop keeps its vectors in registers.
+// The memos' half of a block, in a function of its own, so that the block's loop keeps its
+// vectors in registers.
 [[gnu::noinline]] int recallLanes(const unsigned char* d, std::size_t size, std::size_t p,
                                   std::uint32_t context, std::uint32_t ascii,
                                   const std::uint32_t* keys, const ReverseTables& t,
                                   const ReverseMemos& memos, std::uint32_t* words,
                                   std::uint8_t* lengths, std::uint32_t& leftOut) {
-  const unsigned char* at = d + p;
-  // The memo of five bytes, else that of sixteen where they are in the text. Exactly the five
-  // bytes: the block's loop promises p + 34 <= size, which a lane's five bytes keep to.
-  static_assert(decltype(memos.context)::kKeyBits == 40, "keyed by five bytes");
-  const auto recallWide = [&](int j, std::uint32_t& bytes, unsigned& count) {
-    std::uint64_t five = 0;
-    std::memcpy(&five, at + j - 2, 5);
-    if (memos.context.written(five, bytes, count)) return true;
-    const std::size_t q = p + static_cast<std::size_t>(j);
-    return q >= WideContextMemo::kBefore && q + WideContextMemo::kAfter <= size &&
-           memos.wide.written(d + q - WideContextMemo::kBefore, bytes, count);
-  };
-  // The others first: the first that neither memo holds ends the block, and the trigrams are
-  // looked up only before it.
-  int commit = 32;
-  for (std::uint32_t rest = context & ~ascii; rest != 0; rest &= rest - 1) {
-    const int j = __builtin_ctz(rest);
-    const unsigned b0 = at[j];
-    // What the unit of a lead writes alone, or 0 (its bytes are within the block's p + 34).
-    std::uint32_t word = 0;
-    if (b0 >= 0xE0)
-      word = memos.alone.of((b0 & 0x0Fu) << 12 | (at[j + 1] & 0x3Fu) << 6 | (at[j + 2] & 0x3Fu));
-    else if (b0 >= 0xC0)
-      word = t.alone[(b0 & 0x1Fu) << 6 | (at[j + 1] & 0x3Fu)];
-    std::uint32_t bytes;
-    unsigned count;
-    if (alone::written(word)) {
-      bytes = alone::bytesOf(word);
-      count = alone::countOf(word);
-      if ((word & alone::kLeftOut) != 0) leftOut |= 1u << j;
-    } else if (!recallWide(j, bytes, count)) {
-      commit = j;
-      break;
-    }
-    words[j] = bytes;
-    lengths[j] = static_cast<std::uint8_t>(count);
-  }
-  std::uint32_t left = context & ascii;
-  if (commit < 32) left &= (1u << commit) - 1;
-  for (; left != 0; left &= left - 1) {
-    const int j = __builtin_ctz(left);
-    const std::uint16_t n = memos.trigrams.number(keys[j]);
-    std::uint32_t bytes;
-    unsigned count;
-    if (n > TrigramMemo::kReadsFartherNumber) {
-      const std::uint64_t word = memos.trigrams.output(n);
-      bytes = bytesOf(word);
-      count = countOf(word);
-    } else if (!recallWide(j, bytes, count)) {
-      // Its rules read farther, or it is new: the other memos, as for the others.
-      return j;
-    }
-    words[j] = bytes;
-    lengths[j] = static_cast<std::uint8_t>(count);
-  }
-  return commit;
+  return simd::recallLanes<32>(
+      d, size, p, context, ascii, [keys](int j) { return keys[j]; }, t, memos, words, lengths,
+      leftOut);
 }
 
 // The trigram keys of the 32 lanes from `at`, seven bits a unit (the unit before lowest).

@@ -5,6 +5,7 @@
 // as vectors and gathered into 64-bit masks (movemask); where a block fails, the masks give how
 // far it was read.
 #include "simd/avx2/avx2.hpp"
+#include "simd/utf8_blocks.hpp"
 
 #if HYCONV_SIMD_AVX2
 
@@ -41,15 +42,14 @@ HYCONV_AVX2 std::size_t validateUtf8(const unsigned char* p, std::size_t n, std:
   const __m256i e0Byte = _mm256_set1_epi8(static_cast<char>(0xE0));
   const __m256i edByte = _mm256_set1_epi8(static_cast<char>(0xED));
   std::size_t read = 0;
-  std::uint64_t due = 0;  // continuation bytes due in lanes 0 and 1, from the block before
+  Utf8Carry carry;  // what the block before leaves this one
   std::uint64_t afterE0 = 0, afterED = 0;  // lane 0 follows an E0 or an ED
-  std::size_t unfinished = 0;  // bytes of the block before's last character, not yet whole
   for (; n - read >= 64; read += 64) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + read));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + read + 32));
     const std::uint64_t high = maskOf(a, b);
-    if (!high && !due) {
-      unfinished = 0;
+    if (!high && !carry.due) {
+      carry.unfinished = 0;
       afterE0 = afterED = 0;
       continue;
     }
@@ -59,7 +59,7 @@ HYCONV_AVX2 std::size_t validateUtf8(const unsigned char* p, std::size_t n, std:
     const std::uint64_t lead = high & bitOf<1>(a, b);
     const std::uint64_t lead3 = lead & bit5;
     const std::uint64_t cont = high & ~lead;
-    std::uint64_t bad = (cont ^ ((lead << 1) | (lead3 << 2) | due)) |
+    std::uint64_t bad = (cont ^ ((lead << 1) | (lead3 << 2) | carry.due)) |
                         (lead & maskOf(refused(a, leadBytes), refused(b, leadBytes)));
     std::uint64_t e0 = 0, ed = 0;
     if ((lead3 | afterE0 | afterED) != 0) {  // the second bytes after E0 and ED
@@ -70,24 +70,13 @@ HYCONV_AVX2 std::size_t validateUtf8(const unsigned char* p, std::size_t n, std:
       bad |= (((e0 << 1) | afterE0) & ~bit5) | (((ed << 1) | afterED) & bit5);
     }
     if (bad != 0) {
-      // Read up to the first bad lane, less a character that runs into it: the last lead before
-      // it, or the character the block before left unfinished.
-      const int k = __builtin_ctzll(bad);
-      const std::uint64_t leadsBefore = lead & ((std::uint64_t{1} << k) - 1);
-      if (leadsBefore == 0) {
-        const int carriedTo = (due & 2) != 0 ? 2 : (due & 1) != 0 ? 1 : 0;
-        return k < carriedTo ? read - unfinished : read + static_cast<std::size_t>(k);
-      }
-      const int j = 63 - __builtin_clzll(leadsBefore);
-      const int length = p[read + static_cast<std::size_t>(j)] >= 0xE0 ? 3 : 2;
-      return read + static_cast<std::size_t>(j + length > k ? j : k);
+      return readBeforeBad(p, read, bad, lead, carry);
     }
-    due = (lead >> 63) | (lead3 >> 62);
+    carry.after(lead, lead3);
     afterE0 = e0 >> 63;
     afterED = ed >> 63;
-    unfinished = (lead >> 63) ? 1 : (lead3 >> 62 & 1) ? 2 : 0;
   }
-  return read - unfinished;
+  return read - carry.unfinished;
 }
 
 }  // namespace hyconv::simd::avx2

@@ -5,85 +5,27 @@
 // each advancing by its length (0 for the further bytes of a character).
 #include "simd/memo.hpp"
 #include "simd/neon/lanes.hpp"
+#include "simd/recall_lanes.hpp"
 
 #if HYCONV_SIMD_NEON
 
 namespace hyconv::simd::neon {
 namespace {
 
-// What the tables or the memos hold for the characters of a block (`at`) marked in `lanes`, into
-// `patch` and `patchLength`, marking those left out in `leftOut`; the lane of the first that
-// none holds, or 64. The lanes in `ascii` stand between ASCII neighbours: the direct table of
-// their trigrams first, the memo of five bytes for the rest. A character of two or three bytes
-// whose unit writes alone comes from `t.alone` or the memos' units.
+// The memos' half of a block, in a function of its own, so that the block's loop keeps its
+// vectors in registers. The trigrams' keys are read from the bytes: seven bits a unit, the one
+// before lowest.
 [[gnu::noinline]] int recallLanes(const unsigned char* d, std::size_t size, std::size_t p,
                                   std::uint64_t lanes, std::uint64_t ascii,
                                   const ReverseTables& t, const ReverseMemos& memos,
                                   std::uint32_t* patch, std::uint8_t* patchLength,
                                   std::uint64_t& leftOut) {
   const unsigned char* at = d + p;
-  // What the unit of a lead at lane `j` writes alone, or 0 (a lane's three bytes are within the
-  // block's p + 66 <= size; the text is well formed).
-  const auto aloneAt = [&](int j) -> std::uint32_t {
-    const unsigned b0 = at[j];
-    if (b0 < 0xC0) return 0;
-    if (b0 < 0xE0) return t.alone[(b0 & 0x1Fu) << 6 | (at[j + 1] & 0x3Fu)];
-    return memos.alone.of((b0 & 0x0Fu) << 12 | (at[j + 1] & 0x3Fu) << 6 | (at[j + 2] & 0x3Fu));
+  const auto keyOf = [at](int j) {
+    return std::uint32_t{at[j - 1]} | std::uint32_t{at[j]} << 7 | std::uint32_t{at[j + 1]} << 14;
   };
-  // The memo of five bytes, else that of sixteen where they are in the text.
-  const auto recallWide = [&](int j, std::uint32_t& bytes, unsigned& count) {
-    // Exactly the five bytes: the block's loop promises p + 66 <= size, which a lane's five
-    // bytes keep to and eight would not.
-    static_assert(decltype(memos.context)::kKeyBits == 40, "keyed by five bytes");
-    std::uint64_t five = 0;
-    std::memcpy(&five, at + j - 2, 5);
-    if (memos.context.written(five, bytes, count)) return true;
-    const std::size_t q = p + static_cast<std::size_t>(j);
-    return q >= WideContextMemo::kBefore && q + WideContextMemo::kAfter <= size &&
-           memos.wide.written(d + q - WideContextMemo::kBefore, bytes, count);
-  };
-  // The others first: the first that neither memo holds ends the block, and the trigrams are
-  // looked up only before it.
-  int commit = 64;
-  for (std::uint64_t rest = lanes & ~ascii; rest != 0; rest &= rest - 1) {
-    const int j = __builtin_ctzll(rest);
-    std::uint32_t bytes;
-    unsigned count;
-    if (const std::uint32_t word = aloneAt(j); alone::written(word)) {
-      patch[j] = alone::bytesOf(word);
-      patchLength[j] = static_cast<std::uint8_t>(alone::countOf(word));
-      if ((word & alone::kLeftOut) != 0) leftOut |= std::uint64_t{1} << j;
-      continue;
-    }
-    if (!recallWide(j, bytes, count)) {
-      commit = j;
-      break;
-    }
-    patch[j] = bytes;
-    patchLength[j] = static_cast<std::uint8_t>(count);
-  }
-  std::uint64_t left = lanes & ascii;
-  if (commit < 64) left &= (std::uint64_t{1} << commit) - 1;
-  for (; left != 0; left &= left - 1) {
-    const int j = __builtin_ctzll(left);
-    // The trigram's key: seven bits a unit, the one before lowest.
-    const std::uint32_t key = std::uint32_t{at[j - 1]} | std::uint32_t{at[j]} << 7 |
-                              std::uint32_t{at[j + 1]} << 14;
-    const std::uint16_t n = memos.trigrams.number(key);
-    std::uint32_t bytes;
-    unsigned count;
-    if (n > TrigramMemo::kReadsFartherNumber) {
-      const std::uint64_t word = memos.trigrams.output(n);
-      bytes = static_cast<std::uint32_t>(word);
-      count = static_cast<unsigned>(word >> 32 & 7);
-    } else {
-      // Its rules read farther, or it is new: the other memos, as for the others.
-      if (!recallWide(j, bytes, count)) return j;
-    }
-    patch[j] = bytes;
-    patchLength[j] = static_cast<std::uint8_t>(count);
-  }
-  return commit;
+  return simd::recallLanes<64>(d, size, p, lanes, ascii, keyOf, t, memos, patch, patchLength,
+                               leftOut);
 }
 
 // Each lane of `v` below 128 looked up in a table of 128 bytes (0 for the others).

@@ -5,6 +5,7 @@
 // as vectors, then gathered into 64-bit masks; where a block fails, the masks give how far it
 // was read.
 #include "simd/neon/lanes.hpp"
+#include "simd/utf8_blocks.hpp"
 
 #if HYCONV_SIMD_NEON
 
@@ -23,15 +24,14 @@ std::size_t validateUtf8(const unsigned char* p, std::size_t n, std::uint64_t le
     accepted.val[3] = vtstq_u8(vqtbl1q_u8(bytes, vaddq_u8(byteOf, splat(6))), laneBits());
   }
   std::size_t read = 0;
-  std::uint64_t due = 0;       // continuation bytes due in lanes 0 and 1, from the block before
-  std::size_t unfinished = 0;  // bytes of the block before's last character, not yet whole
+  Utf8Carry carry;  // what the block before leaves this one
   uint8x16_t last = vdupq_n_u8(0);  // the block before's last sixteen bytes
   for (; n - read >= 64; read += 64) {
     const uint8x16x4_t block = vld1q_u8_x4(p + read);
     const uint8x16_t v[4] = {block.val[0], block.val[1], block.val[2], block.val[3]};
-    if (due == 0 &&
+    if (carry.due == 0 &&
         vmaxvq_u8(vorrq_u8(vorrq_u8(v[0], v[1]), vorrq_u8(v[2], v[3]))) < 0x80) {
-      unfinished = 0;
+      carry.unfinished = 0;
       last = v[3];
       continue;
     }
@@ -51,25 +51,14 @@ std::size_t validateUtf8(const unsigned char* p, std::size_t n, std::uint64_t le
     const std::uint64_t leadBits = mask64(lead), lead3Bits = mask64(lead3);
     const std::uint64_t cont = mask64(high) & ~leadBits;
     const std::uint64_t bad =
-        (cont ^ ((leadBits << 1) | (lead3Bits << 2) | due)) | mask64(wrong);
+        (cont ^ ((leadBits << 1) | (lead3Bits << 2) | carry.due)) | mask64(wrong);
     if (bad != 0) {
-      // Read up to the first bad lane, less a character that runs into it: the last lead before
-      // it, or the character the block before left unfinished.
-      const int k = __builtin_ctzll(bad);
-      const std::uint64_t leadsBefore = leadBits & ((std::uint64_t{1} << k) - 1);
-      if (leadsBefore == 0) {
-        const int carriedTo = (due & 2) != 0 ? 2 : (due & 1) != 0 ? 1 : 0;
-        return k < carriedTo ? read - unfinished : read + static_cast<std::size_t>(k);
-      }
-      const int j = 63 - __builtin_clzll(leadsBefore);
-      const int length = p[read + static_cast<std::size_t>(j)] >= 0xE0 ? 3 : 2;
-      return read + static_cast<std::size_t>(j + length > k ? j : k);
+      return readBeforeBad(p, read, bad, leadBits, carry);
     }
-    due = (leadBits >> 63) | (lead3Bits >> 62);
-    unfinished = (leadBits >> 63) ? 1 : (lead3Bits >> 62 & 1) ? 2 : 0;
+    carry.after(leadBits, lead3Bits);
     last = v[3];
   }
-  return read - unfinished;
+  return read - carry.unfinished;
 }
 
 }  // namespace hyconv::simd::neon
