@@ -107,8 +107,8 @@ run: build
 # ---- Fuzzing: libFuzzer targets built with clang 14, address and undefined-behaviour sanitizers ----
 # hyconv_fuzz_pair tries one pair and one way of feeding an input (a thousand a second and more);
 # hyconv_fuzz_all runs every pair and every way on each input (a few a second). Both check
-# against the whole-text conversion of UTF-16 units, under the kernels of the run or the scalar tier
-# as the input chooses. Seeds: the test tables' texts (fuzz/make_seeds.py), fuzz/seeds, and the
+# against the whole-text conversion of UTF-16 units, under the tier of kernels the input chooses
+# (the run's, the scalar one, or another the processor has). Seeds: the test tables' texts (fuzz/make_seeds.py), fuzz/seeds, and the
 # 64 KiB texts of fuzz/large, which run once each; the fuzzing itself keeps to short inputs.
 FUZZ_SECONDS ?= 600
 FUZZ := ./build-fuzz/fuzz

@@ -23,7 +23,7 @@ using namespace hyconv::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeader) return 0;
-  chooseKernels((data[1] & 0x20) != 0);
+  chooseKernels((data[1] >> 5) & 3);
   Cuts cuts(data[2], size, true);
   const std::string_view body(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
   const std::u16string mapped = unitsOf(body);

@@ -5,7 +5,8 @@
 //
 //   byte 0     the pair, an index into hyconv::pairs() (modulo their number)
 //   byte 1     bits 0-2: the way of feeding (Way); bits 3-4: the form of the text (Form);
-//              bit 5: the scalar tier of kernels instead of the run's
+//              bits 5-6: the tier of kernels: 0 the run's, 1 the scalar one, 2 and 3 the
+//              other tiers the processor has (AVX2 on a processor with AVX-512)
 //   byte 2     the seed of the piece sizes
 //   the rest   the text (unitsOf): bytes below 0x80 are ASCII, controls among them; 0x80-0xD6
 //              are U+0531-U+0587, the Armenian letters, signs and the ligature; 0xD7-0xFE name
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "simd/kernels.hpp"
 #include "hyconv/hyconv.hpp"
@@ -149,12 +151,23 @@ inline Utf8Read readUtf8(std::string_view bytes) {
   return r;
 }
 
-// The kernels for one input: the scalar tier when it asks for it, else the tier of the run (the
-// best the processor has, or the one HYCONV_KERNELS names). Converters read the choice when they
-// are made, so it is made before any of them.
-inline void chooseKernels(bool portable) {
-  static const hyconv::simd::Tier ofTheRun = hyconv::simd::kernels().tier;
-  hyconv::simd::use(portable ? hyconv::simd::Tier::Scalar : ofTheRun);
+// The kernels for one input (`choice`, bits 5-6 of its byte 1): the tier of the run (the best
+// the processor has, or the one HYCONV_KERNELS names), the scalar tier, or another the processor
+// has, so that fuzzing covers every tier it can run. Converters read the choice when they are
+// made, so it is made before any of them.
+inline void chooseKernels(unsigned choice) {
+  using hyconv::simd::Tier;
+  static const Tier ofTheRun = hyconv::simd::kernels().tier;
+  static const std::vector<Tier> others = [] {
+    std::vector<Tier> found;
+    for (const Tier t : hyconv::simd::kTiers)
+      if (t != Tier::Scalar && t != ofTheRun && hyconv::simd::available(t)) found.push_back(t);
+    return found;
+  }();
+  const Tier tier = choice == 1                      ? Tier::Scalar
+                    : choice >= 2 && !others.empty() ? others[(choice - 2) % others.size()]
+                                                     : ofTheRun;
+  hyconv::simd::use(tier);
 }
 
 // Piece sizes taken from a seed: mostly small, some empty, some larger than the text (with

@@ -295,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t index = data[0] % pairs.size();
   const hyconv::Pair& pair = pairs[index];
   const Way way = static_cast<Way>(data[1] & 7);
-  chooseKernels((data[1] & 0x20) != 0);
+  chooseKernels((data[1] >> 5) & 3);
   const std::string_view body(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
   Cuts cuts(data[2], body.size(), false);
   const Input in{index, pair, hyconv::isByteScheme(pair.from), hyconv::isByteScheme(pair.to),

@@ -30,12 +30,13 @@ README = ROOT / "README.md"
 
 LONGEST_BODY = 4000  # seeds stay within -max_len=4096
 
-# Byte 1 of an input: the way (bits 0-2), the form (bits 3-4), the portable loops (bit 5).
+# Byte 1 of an input: the way (bits 0-2), the form (bits 3-4), the tier of kernels (bits 5-6:
+# the run's, the scalar one, the processor's others).
 UNIT_AND_BYTE_WAYS = (0, 1, 2, 3)  # the text in the chosen form
 ANY_BYTE_WAYS = (4, 5, 6, 7)  # the body's bytes as they are
 FORM_TEXT, FORM_RAW, FORM_UNITS, FORM_MARK_FIRST = 0, 1, 2, 3
 JOINED = 3000  # bytes of UTF-8 at most in a seed of texts one after another
-PORTABLE = 0x20
+TIERS = (0x00, 0x20, 0x40)  # the run's, the scalar one, another the processor has
 
 ARMENIAN_SOURCES = ("ArmSCII8", "Unicode")
 EVERY_SCHEME = None
@@ -203,7 +204,7 @@ class Seeds:
         way = ways[n % len(ways)]
         if form == FORM_TEXT:  # now and then the text's other forms
             form = (FORM_TEXT, FORM_TEXT, FORM_TEXT, FORM_TEXT, FORM_UNITS, FORM_MARK_FIRST)[n % 6]
-        choices = way | form << 3 | (PORTABLE if n % 3 == 2 else 0)
+        choices = way | form << 3 | TIERS[n % 3]
         seed = bytes((pair, choices, (n * 37 + 11) & 0xFF)) + body
         name = f"{pair + 1:02d}-{way}-{hashlib.sha1(seed).hexdigest()[:16]}"
         self.files[f"{self.folder}/{name}"] = seed
