@@ -3,6 +3,7 @@
 // then interleaved and packed eight bytes at a time by a shuffle chosen by which of them write
 // two. A block with a byte that writes neither one byte nor two is left to the caller.
 #include "simd/avx2/avx2.hpp"
+#include "simd/compaction.hpp"
 
 #if HYCONV_SIMD_AVX2
 
@@ -11,22 +12,9 @@
 namespace hyconv::simd::avx2 {
 namespace {
 
-using Shuffles = std::array<std::array<std::uint8_t, 16>, 256>;
-
 // Eight bytes as pairs (first, second): the first of each pair kept, the second where bit i of
 // the index is set (byte i writes two). Lanes past the end read 0x80, which gives 0.
-alignas(64) constexpr Shuffles kKeepPairs = [] {
-  Shuffles shuffles{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int k = 0;
-    for (int i = 0; i < 8; ++i) {
-      shuffles[mask][k++] = static_cast<std::uint8_t>(2 * i);
-      if (mask >> i & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(2 * i + 1);
-    }
-    for (; k < 16; ++k) shuffles[mask][k] = 0x80;
-  }
-  return shuffles;
-}();
+alignas(64) constexpr auto kKeepPairs = compaction::keepPairs<0x80>();
 
 HYCONV_AVX2 inline __m256i rowOf(const std::uint8_t* table) {
   return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));

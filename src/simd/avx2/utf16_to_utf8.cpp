@@ -4,6 +4,7 @@
 // the others (CJK, punctuation of three bytes) four bytes a lane, packed four units at a time by
 // a shuffle chosen by which of them take two bytes or three.
 #include "simd/avx2/avx2.hpp"
+#include "simd/compaction.hpp"
 
 #if HYCONV_SIMD_AVX2
 
@@ -12,38 +13,13 @@
 namespace hyconv::simd::avx2 {
 namespace {
 
-using Shuffles = std::array<std::array<std::uint8_t, 16>, 256>;
+using Shuffles = compaction::Shuffles<16>;
 
 // Eight units as pairs of bytes: the first of each pair kept, the second where bit i of the index
-// is set (unit i is not ASCII). Lanes past the end read 0x80, which gives 0.
-alignas(64) constexpr Shuffles kKeepPairs = [] {
-  Shuffles shuffles{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int k = 0;
-    for (int i = 0; i < 8; ++i) {
-      shuffles[mask][k++] = static_cast<std::uint8_t>(2 * i);
-      if (mask >> i & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(2 * i + 1);
-    }
-    for (; k < 16; ++k) shuffles[mask][k] = 0x80;
-  }
-  return shuffles;
-}();
-
-// Four units as lanes of four bytes: byte 0 of each kept, byte 1 where bit i of the index is set
-// (unit i takes two bytes or more), byte 2 where bit 4 + i is (it takes three).
-alignas(64) constexpr Shuffles kKeepThree = [] {
-  Shuffles shuffles{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int k = 0;
-    for (int i = 0; i < 4; ++i) {
-      shuffles[mask][k++] = static_cast<std::uint8_t>(4 * i);
-      if (mask >> i & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(4 * i + 1);
-      if (mask >> (4 + i) & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(4 * i + 2);
-    }
-    for (; k < 16; ++k) shuffles[mask][k] = 0x80;
-  }
-  return shuffles;
-}();
+// is set (unit i is not ASCII); four units as lanes of four bytes, of one to three kept. Lanes past
+// the end read 0x80, which gives 0.
+alignas(64) constexpr Shuffles kKeepPairs = compaction::keepPairs<0x80>();
+alignas(64) constexpr Shuffles kKeepThree = compaction::keepThreeOfFour<0x80>();
 
 HYCONV_AVX2 inline __m256i splat16(int unit) { return _mm256_set1_epi16(static_cast<short>(unit)); }
 

@@ -4,6 +4,7 @@
 // tables are looked up sixteen entries at a time (vpshufb); the bytes written are packed eight
 // lanes at a time by a shuffle chosen by which of them are kept.
 #include "simd/avx2/avx2.hpp"
+#include "simd/compaction.hpp"
 
 #if HYCONV_SIMD_AVX2
 
@@ -14,19 +15,8 @@ namespace {
 
 // Eight lanes, those of the mask kept, in order; the rest read 0x80 (0). `kKeepHigh` takes the
 // same lanes of the upper eight of sixteen.
-template <int from>
-constexpr auto keepLanes() {
-  std::array<std::array<std::uint8_t, 8>, 256> shuffles{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int k = 0;
-    for (int i = 0; i < 8; ++i)
-      if (mask >> i & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(from + i);
-    for (; k < 8; ++k) shuffles[mask][k] = 0x80;
-  }
-  return shuffles;
-}
-alignas(64) constexpr auto kKeepLow = keepLanes<0>();
-alignas(64) constexpr auto kKeepHigh = keepLanes<8>();
+alignas(64) constexpr auto kKeepLow = compaction::keepLanes<0x80>();
+alignas(64) constexpr auto kKeepHigh = compaction::keepLanes<0x80, 8>();
 
 HYCONV_AVX2 inline __m256i splat(unsigned char b) { return _mm256_set1_epi8(static_cast<char>(b)); }
 

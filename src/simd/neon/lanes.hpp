@@ -3,6 +3,7 @@
 // that pack the lanes a kernel keeps, eight at a time.
 #pragma once
 
+#include "simd/compaction.hpp"
 #include "simd/neon/neon.hpp"
 
 #if HYCONV_SIMD_NEON
@@ -71,30 +72,10 @@ inline uint8x16_t lookUp64(const std::uint8_t* table, uint8x16_t v) {
 // Eight pairs of bytes, the first of each kept and the second where bit i of the mask is set:
 // the lanes that are kept, in order (the rest of the sixteen repeat the last). Writes 8 plus the
 // mask's bits.
-inline constexpr auto kKeepPairs = [] {
-  std::array<std::array<std::uint8_t, 16>, 256> shuffles{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int k = 0;
-    for (int i = 0; i < 8; ++i) {
-      shuffles[mask][k++] = static_cast<std::uint8_t>(2 * i);
-      if (mask >> i & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(2 * i + 1);
-    }
-    for (; k < 16; ++k) shuffles[mask][k] = shuffles[mask][k - 1];
-  }
-  return shuffles;
-}();
+inline constexpr auto kKeepPairs = compaction::keepPairs<compaction::kRepeatLast>();
 
 // Eight lanes, those of the mask kept, in order.
-inline constexpr auto kKeepLanes = [] {
-  std::array<std::array<std::uint8_t, 8>, 256> shuffles{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int k = 0;
-    for (int i = 0; i < 8; ++i)
-      if (mask >> i & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(i);
-    for (; k < 8; ++k) shuffles[mask][k] = 0;
-  }
-  return shuffles;
-}();
+inline constexpr auto kKeepLanes = compaction::keepLanes<0>();
 
 // Writes the lanes of `v` that `keep` marks (a bit a lane) at `out`, in order, as two stores of
 // eight bytes; returns the end of what was kept.

@@ -12,19 +12,7 @@ namespace {
 
 // Four units of one to three bytes: lane 4i + k <- byte k of unit i, for the units whose
 // length is above k. Indexed by the units of two bytes or more (bits 0-3) and of three (4-7).
-constexpr auto kKeepThree = [] {
-  std::array<std::array<std::uint8_t, 16>, 256> shuffles{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int k = 0;
-    for (int i = 0; i < 4; ++i) {
-      shuffles[mask][k++] = static_cast<std::uint8_t>(4 * i);
-      if (mask >> i & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(4 * i + 1);
-      if (mask >> (4 + i) & 1) shuffles[mask][k++] = static_cast<std::uint8_t>(4 * i + 2);
-    }
-    for (; k < 16; ++k) shuffles[mask][k] = 0;
-  }
-  return shuffles;
-}();
+constexpr auto kKeepThree = compaction::keepThreeOfFour<0>();
 
 inline unsigned mask8(uint16x8_t a) {
   static constexpr std::uint16_t kBits[8] = {1, 2, 4, 8, 16, 32, 64, 128};
