@@ -51,13 +51,12 @@ bool ByteStream::normalizeAround(bool atEnd) {
   std::size_t stableFrom = 0;  // the first of the stable characters since the last other, or 0
   std::size_t lastStable = 0;  // the last stable character after `from`, or 0
   std::size_t lookForCutsAt = kMostNormalized;
-  const unicode::StableCharacters isStable;
   while (q < size) {
     std::size_t length = 1;
     bool stable = d[q] < 0x80;
     if (!stable && d[q] - 0xC2u < 0x1Eu && q + 1 < size && (d[q + 1] & 0xC0) == 0x80) {
       length = 2;  // two bytes, the commonest here: Latin letters and combining marks
-      stable = isStable((d[q] & 0x1Fu) << 6 | (d[q + 1] & 0x3Fu));
+      stable = unicode::isStableCharacter((d[q] & 0x1Fu) << 6 | (d[q + 1] & 0x3Fu));
     } else if (!stable) {
       bool cut = false;
       length = unicode::charLength(d, q, size, cut);
@@ -66,7 +65,7 @@ bool ByteStream::normalizeAround(bool atEnd) {
         end = cut && !atEnd ? stableFrom : q;
         break;
       }
-      stable = isStable(unicode::decodeAt(d, q).cp);
+      stable = unicode::isStableCharacter(unicode::decodeAt(d, q).cp);
     }
     if (!stable) {
       stableFrom = 0;
@@ -118,14 +117,14 @@ bool ByteStream::normalizeAround(bool atEnd) {
   std::size_t letter = SIZE_MAX;  // the stable character before the one at `k`, if any
   for (std::size_t k = from; k < end;) {
     const unicode::Decoded here = unicode::decodeAt(d, k);
-    if (isStable(here.cp)) {
+    if (unicode::isStableCharacter(here.cp)) {
       letter = k;
       k += here.length;
       continue;
     }
     // The characters that are not stable, from `k` to `t`.
     std::size_t t = k + here.length;
-    while (t < end && !isStable(unicode::decodeAt(d, t).cp))
+    while (t < end && !unicode::isStableCharacter(unicode::decodeAt(d, t).cp))
       t += unicode::decodeAt(d, t).length;
     char32_t composite = 0;
     if (letter != SIZE_MAX && t == k + here.length &&

@@ -341,14 +341,9 @@ void appendNfc(std::u16string_view text, UnitBuffer& out) {
   out.commit(w + (text.size() - copied));
 }
 
-StableCharacters::StableCharacters() : table_(&charTable()) {}
+static_assert(kFirstUnstable == 0x300, "isStableCharacter answers below it inline");
 
-bool StableCharacters::inBmp(char32_t cp) const {
-  return !isSurrogate(cp) && (*static_cast<const CharTable*>(table_))(cp);
-}
-
-bool isStableCharacter(char32_t cp) {
-  if (cp < kFirstUnstable) return true;
+bool isStableFromU0300(char32_t cp) {
   if (cp < 0x10000) return !isSurrogate(cp) && charTable()(cp);
   return computeStable(cp);
 }

@@ -31,22 +31,11 @@ void appendNfc(std::u16string_view text, UnitBuffer& out);
 bool isNfc(std::u16string_view text);
 
 // Whether normalization leaves a character alone wherever it stands and never reaches back across
-// it: text made only of such characters is in NFC, and can be cut before any of them.
-bool isStableCharacter(char32_t cp);
-
-// The same for loops that ask it of every character: below U+0300 inline, the rest of the BMP
-// from the table of code points with no look-up of the table itself.
-class StableCharacters {
- public:
-  StableCharacters();
-  bool operator()(char32_t cp) const {
-    return cp < 0x300 || (cp < 0x10000 ? inBmp(cp) : isStableCharacter(cp));
-  }
-
- private:
-  bool inBmp(char32_t cp) const;
-  const void* table_;
-};
+// it: text made only of such characters is in NFC, and can be cut before any of them. Everything
+// below U+0300 is, answered inline for the loops that ask it of every character; the rest from
+// the table of code points.
+bool isStableFromU0300(char32_t cp);
+inline bool isStableCharacter(char32_t cp) { return cp < 0x300 || isStableFromU0300(cp); }
 
 // A letter and one combining mark, the commonest stretch that normalization changes, composed
 // without the normalizer: where `letter` (below U+10000) is stable with no decomposition and

@@ -407,9 +407,8 @@ std::uint64_t findStableLead(unsigned lead) {
   const bool three = lead >= 0xE0;
   const char32_t first = three ? (lead & 0x0Fu) << 12 : (lead & 0x1Fu) << 6;
   const char32_t last = first + (three ? 0xFFF : 0x3F);
-  const StableCharacters isStable;
   bool stable = !(first <= 0xDFFF && last >= 0xD800);  // the surrogates' lead is checked alone
-  for (char32_t cp = first; stable && cp <= last; ++cp) stable = isStable(cp);
+  for (char32_t cp = first; stable && cp <= last; ++cp) stable = isStableCharacter(cp);
   if (stable) stableLeads.fetch_or(leadBit(lead), std::memory_order_relaxed);
   leadsFound.fetch_or(leadBit(lead), std::memory_order_relaxed);
   return stableLeads.load(std::memory_order_relaxed);
@@ -428,7 +427,6 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
   const auto kernel = simd::kernels().validateUtf8;
   // A call of this kernel costs little: it waits only where it reads nothing.
   simd::KernelRetry retry(kernel != nullptr, 0, 1);
-  const StableCharacters isStable;
   std::size_t i = 0;
   while (i < n) {
     if (retry.due(i)) {
@@ -455,7 +453,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
     }
     // Three bytes (other scripts): checked inline; the ideographs are all stable.
     if (const char32_t cp = threeByteAt(d, i, n); cp != 0) {
-      if (stableOnly && !isStable(cp)) return {i, true};
+      if (stableOnly && !isStableCharacter(cp)) return {i, true};
       i += 3;
       continue;
     }
@@ -463,7 +461,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
     const std::size_t len = charLength(d, i, n, cut);
     if (cut) return {i, false};
     if (len == 0) return {i, true};
-    if (stableOnly && !isStable(decodeAt(d, i).cp)) return {i, true};
+    if (stableOnly && !isStableCharacter(decodeAt(d, i).cp)) return {i, true};
     i += len;
   }
   return {n, false};
