@@ -184,6 +184,20 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
     rules(engine::RecordingCursor(unit, &read), units);
     return !read;
   };
+  // What a unit writes alone, as an alone:: word: its bytes where its rules read no neighbour,
+  // leave nothing out and write three bytes at most.
+  const auto aloneWord = [&](int unit, engine::UnitBuffer& units) -> std::uint32_t {
+    namespace word = simd::alone;
+    if (!alone(unit, units)) return word::kKnown | word::kNeighbours;
+    engine::Entry e;
+    bytesOf(units.view(), e);
+    if (units.leftOut() != 0)
+      return units.view().empty() ? word::wordOf(0, 0, true) : word::kKnown | word::kLong;
+    if (e.contextual || e.length > 3) return word::kKnown | word::kLong;
+    std::uint32_t bytes = 0;
+    std::memcpy(&bytes, e.bytes, 3);
+    return word::wordOf(bytes & ((1u << 8 * e.length) - 1), e.length, false);
+  };
   static const Table table = [&] {
     Table t{};
     engine::UnitBuffer units;
@@ -202,7 +216,7 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   }();
   // The kernel's tables: the units up to U+027F whose rules read no neighbour, four bytes at
   // most.
-  static const simd::ReverseTables kernelTables = [] {
+  static const simd::ReverseTables kernelTables = [&] {
     simd::ReverseTables t{};
     const auto fill = [](const engine::Entry& e, std::uint8_t(&out)[4], std::uint8_t& length) {
       length = e.contextual || e.length > 4 ? 0x80 : e.length;
@@ -214,16 +228,8 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
       for (int k = 0; k < 4; ++k) (u < 0x80 ? t.out[k][u] : t.twoOut[k][u - 0x80]) = out[k];
       (u < 0x80 ? t.length[u] : t.twoLength[u - 0x80]) = length;
     }
-    for (std::size_t u = 0; u < kTableSize; ++u) {
-      const engine::Entry& e = table[u];
-      std::uint32_t bytes = 0;
-      std::memcpy(&bytes, e.bytes, 3);
-      t.alone[u] = leftOutAlone[u]   ? simd::alone::wordOf(0, 0, true)
-                   : e.contextual    ? simd::alone::kKnown | simd::alone::kNeighbours
-                   : e.length > 3    ? simd::alone::kKnown | simd::alone::kLong
-                                     : simd::alone::wordOf(bytes & ((1u << 8 * e.length) - 1),
-                                                           e.length, false);
-    }
+    engine::UnitBuffer units;
+    for (std::size_t u = 0; u < kTableSize; ++u) t.alone[u] = aloneWord(static_cast<int>(u), units);
     return t;
   }();
   static constexpr char kPair = 0;
@@ -291,21 +297,7 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   const auto aloneOf = [&](char32_t unit) {
     std::uint32_t word = memos.alone.of(unit);
     if (word != 0) return word;
-    word = simd::alone::kKnown | simd::alone::kNeighbours;
-    if (alone(static_cast<int>(unit), learnt)) {
-      const std::u16string_view units = learnt.view();
-      engine::Entry e;
-      bytesOf(units, e);
-      std::uint32_t bytes = 0;
-      std::memcpy(&bytes, e.bytes, 3);
-      if (learnt.leftOut() != 0)
-        word = units.empty() ? simd::alone::wordOf(0, 0, true)
-                             : simd::alone::kKnown | simd::alone::kLong;
-      else if (e.length > 3 || e.contextual)
-        word = simd::alone::kKnown | simd::alone::kLong;
-      else
-        word = simd::alone::wordOf(bytes & ((1u << 8 * e.length) - 1), e.length, false);
-    }
+    word = aloneWord(static_cast<int>(unit), learnt);
     memos.alone.keep(unit, word);
     return word;
   };
