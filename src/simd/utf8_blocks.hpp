@@ -9,17 +9,23 @@
 namespace hyconv::simd {
 
 // What the blocks read so far leave the next one: the continuation bytes due in its lanes 0 and
-// 1, and how many bytes of the last character are not yet whole.
-struct Utf8Carry {
+// 1, how many bytes of the last character are not yet whole, and whether that character is one of
+// three bytes. `kLanes`: the bytes of a block, a bit each in the masks.
+template <int kLanes>
+struct BlockCarry {
   std::uint64_t due = 0;
   std::size_t unfinished = 0;
+  bool inThree = false;
 
   // After a block of leads `lead`, of which `lead3` open three bytes, read whole.
   void after(std::uint64_t lead, std::uint64_t lead3) {
-    due = (lead >> 63) | (lead3 >> 62);
-    unfinished = (lead >> 63) ? 1 : (lead3 >> 62 & 1) ? 2 : 0;
+    constexpr int kLast = kLanes - 1;
+    due = (lead >> kLast & 1) | (lead3 >> (kLast - 1) & 3);
+    unfinished = (lead >> kLast & 1) ? 1 : (lead3 >> (kLast - 1) & 1) ? 2 : 0;
+    inThree = (lead3 >> (kLast - 1) & 3) != 0;
   }
 };
+using Utf8Carry = BlockCarry<64>;
 
 // How much of the text a check reads where the block at `p + read` has bad lanes `bad`: up to the
 // first of them, less a character that runs into it (the last lead before it, or the character

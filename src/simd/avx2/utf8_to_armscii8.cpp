@@ -4,6 +4,7 @@
 // tables are looked up sixteen entries at a time (vpshufb); the bytes written are packed eight
 // lanes at a time by a shuffle chosen by which of them are kept.
 #include "simd/avx2/avx2.hpp"
+#include "simd/utf8_blocks.hpp"
 #include "simd/compaction.hpp"
 
 #if HYCONV_SIMD_AVX2
@@ -176,9 +177,7 @@ HYCONV_AVX2 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, ch
   char* out = w;
   std::size_t read = 0, leftOut = 0;
   __m256i last = _mm256_setzero_si256();
-  unsigned due = 0;            // continuation bytes due in lanes 0 and 1, from the block before
-  unsigned threeBefore = 0;    // the block before ended inside a character of three bytes
-  std::size_t unfinished = 0;  // bytes of the block before's last character, not yet whole
+  BlockCarry<32> carry;  // what the block before leaves this one
   // Every block is read whole: a character cut by the block's end is written (or counted) at its
   // last byte, in the next block, and given back if that block is not read.
   for (; n - read >= 32; read += 32) {
@@ -190,14 +189,14 @@ HYCONV_AVX2 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, ch
     const unsigned lead3 = lead & bit5;
     const unsigned cont = high & ~lead;
     // Each lead is followed by the continuation bytes it calls for, and no others.
-    if (cont != ((lead << 1) | (lead3 << 2) | due)) break;
+    if (cont != ((lead << 1) | (lead3 << 2) | carry.due)) break;
     const __m256i before = previous<1>(v, last);
     // The last byte of each character of two bytes, and of three. Most blocks (Armenian, Latin)
     // hold no character of three bytes, and skip what only those need.
     __m256i lastOfTwo = _mm256_cmpgt_epi8(splat(0xC0), v);  // the continuation bytes
     unsigned lastOfThree = 0;
     __m256i ellipsis = _mm256_setzero_si256();
-    if ((lead3 | threeBefore) != 0) {
+    if ((lead3 | carry.inThree) != 0) {
       // Four-byte characters, and leads of none, are not read here.
       if ((lead3 & maskOf(_mm256_slli_epi16(v, 3))) != 0) break;
       const __m256i before2 = previous<2>(v, last);
@@ -261,11 +260,9 @@ HYCONV_AVX2 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, ch
       out = pack(bytes, keep, out);
     }
     last = v;
-    due = (lead >> 31) | (lead3 >> 30);
-    threeBefore = lead3 >> 30;
-    unfinished = (lead3 >> 31) ? 1 : (lead3 >> 30 & 1) ? 2 : (lead >> 31) ? 1 : 0;
+    carry.after(lead, lead3);
   }
-  return {read - unfinished, out, leftOut};
+  return {read - carry.unfinished, out, leftOut};
 }
 
 }  // namespace hyconv::simd::avx2

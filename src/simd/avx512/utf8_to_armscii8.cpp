@@ -2,6 +2,7 @@
 // bytes, well formed, and writes one byte or none (left out, counted): ASCII, the two-byte rows
 // of the tables, U+2026, and the characters of two and three bytes that have no code.
 #include "simd/avx512/avx512.hpp"
+#include "simd/utf8_blocks.hpp"
 
 #if HYCONV_SIMD_AVX512
 
@@ -30,9 +31,7 @@ HYCONV_AVX512 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, 
   char* out = w;
   std::size_t read = 0, leftOut = 0;
   __m512i last = _mm512_setzero_si512();
-  std::uint64_t due = 0;       // continuation bytes due in lanes 0 and 1, from the block before
-  std::uint64_t threeBefore = 0;  // the block before ended inside a character of three bytes
-  std::size_t unfinished = 0;  // bytes of the block before's last character, not yet whole
+  BlockCarry<64> carry;  // what the block before leaves this one
   // Every block is read whole: a character cut by the block's end is written (or counted) at its
   // last byte, in the next block, and given back if that block is not read.
   for (; n - read >= 64; read += 64) {
@@ -42,12 +41,12 @@ HYCONV_AVX512 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, 
     const std::uint64_t lead3 = _mm512_cmpge_epu8_mask(v, splat(0xE0));
     const std::uint64_t cont = high & ~lead;
     // Each lead is followed by the continuation bytes it calls for, and no others.
-    if (cont != ((lead << 1) | (lead3 << 2) | due)) break;
+    if (cont != ((lead << 1) | (lead3 << 2) | carry.due)) break;
     const __m512i before = _mm512_permutex2var_epi8(v, previous, last);
     // The last byte of each character of two bytes, and of three. Most blocks (Armenian, Latin)
     // hold no character of three bytes, and skip what only those need.
     std::uint64_t lastOfTwo = cont, lastOfThree = 0, ellipsis = 0;
-    if ((lead3 | threeBefore) != 0) {
+    if ((lead3 | carry.inThree) != 0) {
       // Four-byte characters, and leads of none, are not read here.
       if (_mm512_cmpge_epu8_mask(v, splat(0xF0))) break;
       const __m512i before2 = _mm512_permutex2var_epi8(v, twoBefore, last);
@@ -88,11 +87,9 @@ HYCONV_AVX512 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, 
     leftOut += static_cast<std::size_t>(_mm_popcnt_u64((lastOfTwo & ~twoWritten) |
                                                        (lastOfThree & ~ellipsis)));
     last = v;
-    due = (lead >> 63) | (lead3 >> 62);
-    threeBefore = lead3 >> 62;
-    unfinished = (lead3 >> 63) ? 1 : (lead3 >> 62 & 1) ? 2 : (lead >> 63) ? 1 : 0;
+    carry.after(lead, lead3);
   }
-  return {read - unfinished, out, leftOut};
+  return {read - carry.unfinished, out, leftOut};
 }
 
 }  // namespace hyconv::simd::avx512

@@ -5,6 +5,7 @@
 // two bytes before it (EXT), looks its byte up by TBL/TBX, and the bytes written are packed
 // eight lanes at a time by a shuffle chosen by the lanes kept.
 #include "simd/neon/lanes.hpp"
+#include "simd/utf8_blocks.hpp"
 
 #if HYCONV_SIMD_NEON
 
@@ -20,9 +21,7 @@ Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, char* w,
   char* out = w;
   std::size_t read = 0, leftOut = 0;
   uint8x16_t last = vdupq_n_u8(0);  // the block before's last sixteen bytes
-  std::uint64_t due = 0;       // continuation bytes due in lanes 0 and 1, from the block before
-  std::uint64_t threeBefore = 0;  // the block before ended inside a character of three bytes
-  std::size_t unfinished = 0;  // bytes of the block before's last character, not yet whole
+  BlockCarry<64> carry;  // what the block before leaves this one
   // Every block is read whole: a character cut by the block's end is written (or counted) at its
   // last byte, in the next block, and given back if that block is not read.
   for (; n - read >= 64; read += 64) {
@@ -37,8 +36,8 @@ Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, char* w,
     const std::uint64_t leadBits = mask64(lead), lead3Bits = mask64(lead3);
     const std::uint64_t cont = mask64(high) & ~leadBits;
     // Each lead is followed by the continuation bytes it calls for, and no others.
-    if (cont != ((leadBits << 1) | (lead3Bits << 2) | due)) break;
-    const bool threes = (lead3Bits | threeBefore) != 0;
+    if (cont != ((leadBits << 1) | (lead3Bits << 2) | carry.due)) break;
+    const bool threes = (lead3Bits | carry.inThree) != 0;
     uint8x16_t stop = vdupq_n_u8(0);  // a lane this kernel does not read
     uint8x16_t bytes[4], keep[4], dropped[4];
     for (int i = 0; i < 4; ++i) {
@@ -91,11 +90,9 @@ Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, char* w,
     }
     leftOut += count;
     last = v[3];
-    due = (leadBits >> 63) | (lead3Bits >> 62);
-    threeBefore = lead3Bits >> 62;
-    unfinished = (lead3Bits >> 63) ? 1 : (lead3Bits >> 62 & 1) ? 2 : (leadBits >> 63) ? 1 : 0;
+    carry.after(leadBits, lead3Bits);
   }
-  return {read - unfinished, out, leftOut};
+  return {read - carry.unfinished, out, leftOut};
 }
 
 }  // namespace hyconv::simd::neon
