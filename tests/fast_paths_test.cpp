@@ -261,6 +261,49 @@ TEST(FastPath, TextTheMemosCannotHelp) {
   });
 }
 
+// The rows that judge a whole word copy long runs of what writes itself (other scripts, letters
+// the scheme does not use) and walk the rest with the reach around it. Runs of every length
+// about the shortest copied one, between the schemes' own spellings and the signs a pending mark
+// waits for, in texts that end in such a run or in a pending mark, give what the walk gives,
+// whole and in pieces, under every tier.
+TEST(FastPath, WordRowsCopyWhatWritesItself) {
+  std::mt19937 rng(2022);
+  const std::vector<std::string> own = {
+      "tsʻ", "Tsʻ", "chʻ", "ev",  "Ev", "evs", "evetʻ", "U",   "u",      "UR",     "dzh", "tsh",
+      "ʹ",   "ṛ",   "Ṛ",   "ō",   "ě",  "Ē",   "t'",    "t‘",  "t’",     "“",      "”",   "ʼ",
+      ". ",  ".",   "\n", "\r\n", " ", "Երևան", "ԵՐԵՎԱՆ", "ո՞ւր", "՜", "՞", "։",    "ﬓ",
+      "«",   "»",   "զհ",  "ագեվազ", "Ո", "ու",  "ՈՒ",    ":",   "?",      "!",      "KH",  "e\u0301"};
+  const std::vector<std::string> itself = {"ж", "Щ", "中", "é", "ß", "—", "😀", "ñ", "ŋ",
+                                           "x", "q", "7", " ", ",", "\u00A0"};
+  std::vector<std::string> inputs;
+  for (int round = 0; round < 60; ++round) {
+    std::string input;
+    const int pieces = std::uniform_int_distribution<int>(1, 40)(rng);
+    for (int i = 0; i < pieces; ++i) {
+      const int owned = std::uniform_int_distribution<int>(0, 3)(rng);
+      for (int k = 0; k < owned; ++k)
+        input += own[std::uniform_int_distribution<std::size_t>(0, own.size() - 1)(rng)];
+      const int run = std::uniform_int_distribution<int>(0, 40)(rng);
+      for (int k = 0; k < run; ++k)
+        input += itself[std::uniform_int_distribution<std::size_t>(0, itself.size() - 1)(rng)];
+    }
+    if (round % 3 == 0) input += "՞";
+    inputs.push_back(input);
+  }
+  test::underEveryTier([&](simd::Tier) {
+    for (const app::DispatchRow& row : app::dispatchTable()) {
+      if (row.bytes == nullptr || row.reach.ahead != engine::kWordReach.ahead) continue;
+      SCOPED_TRACE(std::string(row.pair.procedure));
+      for (const std::string& input : inputs) {
+        const Result expected = reference(row.pair, input);
+        ASSERT_EQ(streamed(row.pair, input, rng, 0), expected) << input;
+        ASSERT_EQ(streamed(row.pair, input, rng, 7), expected) << input;
+        ASSERT_EQ(streamed(row.pair, input, rng, 200), expected) << input;
+      }
+    }
+  });
+}
+
 // One stray sequence anywhere in a long text of what the wide kernels read (cutting a character
 // where it falls): ill-formed bytes and overlong leads are errors, a combining mark in Latin text
 // goes to the walk over units, wherever the 64-byte blocks put them.

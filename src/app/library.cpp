@@ -295,7 +295,7 @@ struct ByteStreamConverter::State : Pipeline {
                  f == Scheme::ArmSCII8  ? engine::SourceKind::ArmSCII8
                  : f == Scheme::Unicode ? engine::SourceKind::Unicode
                                         : engine::SourceKind::Latin,
-                 policy == InvalidUtf8Policy::Replace),
+                 policy == InvalidUtf8Policy::Replace, rowOrThrow(f, t).reach),
         // From UTF-8 to a romanisation the byte path wins only where the wide kernel checks
         // the UTF-8; the portable check costs more than the walk over units saves.
         hasBytePath(rowOrThrow(f, t).bytes != nullptr &&

@@ -39,6 +39,7 @@ enum class Outcome { Converted, FallBack };
 // serve this text.
 struct Scratch {
   UnitBuffer units;
+  UnitBuffer decoded;  // a word path's text around what it walks, decoded (word_bytes.hpp)
   std::shared_ptr<simd::ReverseMemos> memos;  // taken on first use, released with the converter
   // Learning what the rules wrote pays where the same neighbourhoods come back. Over each
   // kLearningPeriod look-ups of the memo of five bytes, the misses are counted; where more than

@@ -21,6 +21,7 @@ void ByteStream::reset() {
   next_ = checked_ = cutAt_ = offset_ = grown_ = replaced_ = 0;
   started_ = false;
   scratch_.units.reset();
+  scratch_.decoded.reset();
 }
 
 std::size_t ByteStream::charStartAtOrBefore(std::size_t i) const {
@@ -205,16 +206,14 @@ Outcome ByteStream::advance(bool atEnd, std::string& out) {
   }
   std::size_t end = checked_;
   if (!atEnd) {
-    const std::size_t margin =
-        source_ == SourceKind::ArmSCII8 ? kLookAhead : kUtf8Margin;
-    if (checked_ <= next_ + margin) return Outcome::Converted;
-    end = charStartAtOrBefore(checked_ - margin);
+    if (checked_ <= next_ + ahead_) return Outcome::Converted;
+    end = charStartAtOrBefore(checked_ - ahead_);
   }
   convert(next_, end, out);
   next_ = end;
-  // Keeps the last kLookBehind characters before `next_` as history.
+  // Keeps the last characters before `next_` that the rules may read as history.
   std::size_t keep = next_;
-  for (std::size_t k = 0; k < kLookBehind && keep > 0; ++k)
+  for (std::size_t k = 0; k < behind_ && keep > 0; ++k)
     keep = charStartAtOrBefore(keep - 1);
   if (keep > 0) {
     window_.erase(0, keep);

@@ -12,6 +12,7 @@
 // units; `history` and `pending` then say where the text stands.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -26,8 +27,14 @@ enum class SourceKind { ArmSCII8, Unicode, Latin };
 
 class ByteStream {
  public:
-  ByteStream(ByteRun run, SourceKind source, bool replace = false)
-      : run_(run), source_(source), replace_(replace) {}
+  // `reach`: how far the path's rules read, the history kept and the text held back for them.
+  ByteStream(ByteRun run, SourceKind source, bool replace = false, Reach reach = kNearReach)
+      : run_(run),
+        source_(source),
+        replace_(replace),
+        behind_(reach.behind),
+        ahead_(source == SourceKind::ArmSCII8 ? reach.ahead
+                                              : std::max(kUtf8Margin, 3 * reach.ahead + 8)) {}
 
   // Converts what is ready, appending to `out`.
   Outcome feed(std::string_view bytes, std::string& out);
@@ -44,18 +51,18 @@ class ByteStream {
   // Bytes received and not yet converted.
   std::size_t held() const { return window_.size() - next_; }
 
-  // Where the text stands, on a fall-back: the bytes of the last characters converted (the whole
-  // text so far, or at least kLookBehind units), the bytes not yet converted and the offset in
+  // Where the text stands, on a fall-back: the bytes of the last characters converted, the bytes not yet converted and the offset in
   // the text as it arrived of the first of them (so that an error after them is reported where
-  // it stands), and whether the place where a byte order mark may stand is behind.
+  // it stands), and whether the place where a byte order mark may stand is behind. The last
+  // characters converted are the whole text so far or at least `reach.behind` units.
   std::string_view history() const { return std::string_view(window_).substr(0, next_); }
   std::string_view pending() const { return std::string_view(window_).substr(next_); }
   std::size_t pendingOffset() const { return offset_ + next_ + grown_; }
   bool started() const { return started_; }
 
  private:
-  // How many bytes the rules' look-ahead may span in UTF-8: kLookAhead characters of four bytes
-  // after a character of four, with room to spare.
+  // How many bytes the rules' look-ahead may span in UTF-8 at least: kLookAhead characters of
+  // four bytes after a character of four, with room to spare. A unit takes three bytes at most.
   static constexpr std::size_t kUtf8Margin = 32;
   // Input converted at once: its output goes through a buffer that stays in cache.
   static constexpr std::size_t kBlock = std::size_t{1} << 12;
@@ -66,6 +73,8 @@ class ByteStream {
   ByteRun run_;
   SourceKind source_;
   bool replace_;
+  std::size_t behind_;  // characters kept before the next one to convert
+  std::size_t ahead_;   // bytes held back after the last one converted
   std::string window_;
   std::size_t next_ = 0;     // the first byte not yet converted
   std::size_t checked_ = 0;  // bytes before this index are whole characters the path reads

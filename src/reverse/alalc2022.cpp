@@ -28,6 +28,7 @@
 
 #include "encoding/armenian.hpp"
 #include "engine/engine.hpp"
+#include "engine/word_bytes.hpp"
 #include "romanise/published.hpp"
 
 namespace hyconv {
@@ -322,6 +323,22 @@ void rules(Cursor c, UnitBuffer& out) {
   }
 }
 
+// Whether the rules write a character as it stands wherever it is (to ArmSCII-8: carry it): no
+// reading takes it, since readings are made of letters and aspiration marks, and it is none of
+// the signs written otherwise. ASCII letters, the apostrophe and "." are left to the rules; so is
+// a character beyond the BMP bound for ArmSCII-8, whose carry reads its high surrogate.
+template <class Target>
+bool writesItself(char32_t cp) {
+  if (cp < 0x80) {
+    const char32_t small = cp | 0x20;
+    return !(small >= u'a' && small <= u'z') && cp != u'\'' && cp != u'.';
+  }
+  if (cp > 0xFFFF) return !Target::kIsArmSCII8;
+  const int unit = static_cast<int>(cp);
+  return !isLetter(unit) && !isMark(unit) && unit != published::kLeftDoubleQuote &&
+         unit != published::kRightDoubleQuote && unit != published::kModifierApostrophe;
+}
+
 }  // namespace
 
 void ALALC2022ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
@@ -332,6 +349,18 @@ void ALALC2022ToUnicode(const engine::Input& in, std::ptrdiff_t begin, std::ptrd
 void ALALC2022ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                          engine::UnitBuffer& out) {
   engine::walk<rules<ArmSCII8Target>>(in, begin, end, out);
+}
+
+char* ALALC2022ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                              std::size_t end, char* w, engine::Scratch& s) {
+  return engine::wordBytes<&ALALC2022ToUnicode, &writesItself<UnicodeTarget>, UnicodeTarget>(
+      d, size, begin, end, w, s);
+}
+
+char* ALALC2022ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                               std::size_t end, char* w, engine::Scratch& s) {
+  return engine::wordBytes<&ALALC2022ToArmSCII8, &writesItself<ArmSCII8Target>, ArmSCII8Target>(
+      d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

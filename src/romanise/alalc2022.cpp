@@ -8,6 +8,7 @@
 #include "romanise/alalc2022.hpp"
 
 #include "romanise/common.hpp"
+#include "engine/word_bytes.hpp"
 #include "romanise/published.hpp"
 
 namespace hyconv {
@@ -159,6 +160,12 @@ void ArmSCII8ToALALC2022(const engine::Input& in, std::ptrdiff_t begin, std::ptr
 void UnicodeToALALC2022(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                         engine::UnitBuffer& out) {
   published::walk<rules<UnicodeSource>>(in, begin, end, out);
+}
+
+char* UnicodeToALALC2022Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                              std::size_t end, char* w, engine::Scratch& s) {
+  return engine::wordBytes<&UnicodeToALALC2022, &published::writesItself, engine::ToUtf8>(
+      d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

@@ -9,6 +9,7 @@
 
 #include "encoding/armenian.hpp"
 #include "romanise/common.hpp"
+#include "engine/word_bytes.hpp"
 #include "romanise/published.hpp"
 
 namespace hyconv {
@@ -197,6 +198,12 @@ void ArmSCII8ToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::p
 void UnicodeToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                           engine::UnitBuffer& out) {
   published::walk<rules<UnicodeSource>>(in, begin, end, out);
+}
+
+char* UnicodeToBGNPCGN1981Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                                std::size_t end, char* w, engine::Scratch& s) {
+  return engine::wordBytes<&UnicodeToBGNPCGN1981, &published::writesItself, engine::ToUtf8>(
+      d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

@@ -268,6 +268,19 @@ void writeNonLetter(Cursor c, UnitBuffer& out, char16_t leftGuillemet, char16_t 
   if (w != engine::kNoUnit) out.AppendUnit(static_cast<char16_t>(w));
 }
 
+// Whether the rules of these schemes write a Unicode character as it stands wherever it is,
+// neither reading nor changing the pending mark: anything but an Armenian character (the block's
+// letters and signs, the presentation forms), the guillemets, which each scheme writes its own
+// way, and the ASCII units that close a sentence, drop the pending mark or write it (".", ":",
+// "?", "!", CR, LF). Letters of other scripts, Latin letters and digits among them, are copied.
+constexpr bool writesItself(char32_t cp) {
+  if (cp < 0x80)
+    return cp != u'.' && cp != u':' && cp != u'?' && cp != u'!' && cp != u'\r' && cp != u'\n';
+  if (cp >= 0x0530 && cp <= 0x058F) return false;
+  if (isLigatureForm(static_cast<int>(cp))) return false;
+  return cp != armenian::kLeftGuillemet && cp != armenian::kRightGuillemet;
+}
+
 // After the last unit of the text, a mark still pending is written there.
 template <class Cursor>
 void finishUnit(Cursor c, UnitBuffer& out) {
