@@ -75,13 +75,12 @@ const std::array kRows = {
     HYCONV_BYTES_ROW(27, ALALCRFC1345, Unicode),
     HYCONV_BYTES_ROW(28, ALALCRFC1345, ArmSCII8),
     // The schemes that follow today's published tables, after the window's 28. Their rules read
-    // a whole word and carry a pending mark along the text. From ArmSCII-8, where every byte is
-    // a character they read, they take the walk over units.
-    HYCONV_WORD_ROW(29, ArmSCII8, ALALC2022),
+    // a whole word and carry a pending mark along the text.
+    HYCONV_WORD_BYTES_ROW(29, ArmSCII8, ALALC2022),
     HYCONV_WORD_BYTES_ROW(30, Unicode, ALALC2022),
     HYCONV_WORD_BYTES_ROW(31, ALALC2022, Unicode),
     HYCONV_WORD_BYTES_ROW(32, ALALC2022, ArmSCII8),
-    HYCONV_WORD_ROW(33, ArmSCII8, BGNPCGN1981),
+    HYCONV_WORD_BYTES_ROW(33, ArmSCII8, BGNPCGN1981),
     HYCONV_WORD_BYTES_ROW(34, Unicode, BGNPCGN1981),
 };
 

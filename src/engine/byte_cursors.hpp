@@ -4,9 +4,10 @@
 // paths must give exactly what it gives, whole and in pieces.
 //
 // A path converts the characters that start in [begin, end) of a window of bytes. The window
-// holds whole characters only; it starts at the text's first byte or with at least
-// kLookBehind units of history before `begin`, and ends at the text's end or at least
-// kLookAhead units after the last character converted. UTF-8 in the window is well formed, and
+// holds whole characters only; it starts at the text's first byte or with at least the row's
+// reach of history before `begin` (kLookBehind units, or kWordReach for the rules that judge a
+// word), and ends at the text's end or at least the reach ahead after the last character
+// converted. UTF-8 in the window is well formed, and
 // a Latin source is in normalization form C (the byte stream makes it so, byte_stream.hpp).
 #pragma once
 

@@ -323,18 +323,17 @@ void rules(Cursor c, UnitBuffer& out) {
   }
 }
 
-// Whether the rules write a character as it stands wherever it is (to ArmSCII-8: carry it): no
+// Whether the rules write a unit as it stands wherever it is (to ArmSCII-8: carry it): no
 // reading takes it, since readings are made of letters and aspiration marks, and it is none of
 // the signs written otherwise. ASCII letters, the apostrophe and "." are left to the rules; so is
-// a character beyond the BMP bound for ArmSCII-8, whose carry reads its high surrogate.
+// the halves of a character beyond the BMP bound for ArmSCII-8, whose carry reads the high one.
 template <class Target>
-bool writesItself(char32_t cp) {
-  if (cp < 0x80) {
-    const char32_t small = cp | 0x20;
-    return !(small >= u'a' && small <= u'z') && cp != u'\'' && cp != u'.';
+bool writesItself(int unit) {
+  if (unit < 0x80) {
+    const int small = unit | 0x20;
+    return !(small >= u'a' && small <= u'z') && unit != u'\'' && unit != u'.';
   }
-  if (cp > 0xFFFF) return !Target::kIsArmSCII8;
-  const int unit = static_cast<int>(cp);
+  if (unit >= 0xD800 && unit <= 0xDFFF) return !Target::kIsArmSCII8;
   return !isLetter(unit) && !isMark(unit) && unit != published::kLeftDoubleQuote &&
          unit != published::kRightDoubleQuote && unit != published::kModifierApostrophe;
 }
@@ -353,14 +352,15 @@ void ALALC2022ToArmSCII8(const engine::Input& in, std::ptrdiff_t begin, std::ptr
 
 char* ALALC2022ToUnicodeBytes(const unsigned char* d, std::size_t size, std::size_t begin,
                               std::size_t end, char* w, engine::Scratch& s) {
-  return engine::wordBytes<&ALALC2022ToUnicode, &writesItself<UnicodeTarget>, UnicodeTarget>(
-      d, size, begin, end, w, s);
+  return engine::wordBytes<&ALALC2022ToUnicode, &rules<UnicodeTarget, engine::RecordingCursor>,
+                           &writesItself<UnicodeTarget>, UnicodeTarget>(d, size, begin, end, w, s);
 }
 
 char* ALALC2022ToArmSCII8Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                std::size_t end, char* w, engine::Scratch& s) {
-  return engine::wordBytes<&ALALC2022ToArmSCII8, &writesItself<ArmSCII8Target>, ArmSCII8Target>(
-      d, size, begin, end, w, s);
+  return engine::wordBytes<&ALALC2022ToArmSCII8, &rules<ArmSCII8Target, engine::RecordingCursor>,
+                           &writesItself<ArmSCII8Target>, ArmSCII8Target>(d, size, begin, end,
+                                                                          w, s);
 }
 
 }  // namespace hyconv

@@ -7,6 +7,8 @@
 // letter of its spelling ("Kh"), or all of them in a word written in capitals ("KHACHʻATRYAN").
 #include "romanise/alalc2022.hpp"
 
+#include <array>
+
 #include "romanise/common.hpp"
 #include "engine/word_bytes.hpp"
 #include "romanise/published.hpp"
@@ -82,6 +84,11 @@ constexpr bool inSoftSignPairs(Glyph first, Glyph second) {
     if (first.is(pair.first) && second.is(pair.second)) return true;
   return false;
 }
+constexpr bool startsSoftSignPair(Glyph first) {
+  for (const auto& pair : kSoftSignPairs)
+    if (first.is(pair.first)) return true;
+  return false;
+}
 
 // ECH before VEW reads "ev", as the ligature does: inside a word a soft sign keeps them apart
 // (ագեվազ "ageʹvaz"). At a word start the ligature never stands (Եվրոպա "Evropa"), and a word
@@ -92,13 +99,26 @@ bool echVewReadApart(Cursor c, Glyph ech, bool startsWord) {
   return !(ech.capital && published::inAllCapitalWord<Source>(c));
 }
 
-// Whether a soft sign follows the letter `last`, the last letter written at the cursor.
+// Whether a soft sign follows the letter `last`, the last letter written at the cursor
+// (`mayStartWord`: whether the cursor's own letter may start a word). Only ECH and the first
+// letters of the pairs look at what follows, so that every other letter writes the same wherever
+// it stands.
 template <class Source, class Cursor>
-bool softSignAfter(Cursor c, Glyph last, bool startsWord) {
+bool softSignAfter(Cursor c, Glyph last, bool mayStartWord) {
+  if (!last.is(ECH) && !startsSoftSignPair(last)) return false;
   const Glyph next = published::letterAfter<Source>(c);
-  if (last.is(ECH) && next.is(VEW)) return echVewReadApart<Source>(c, last, startsWord);
+  if (last.is(ECH) && next.is(VEW))
+    return echVewReadApart<Source>(c, last, mayStartWord && published::atWordStart<Source>(c));
   return inSoftSignPairs(last, next);
 }
+
+// The letters whose capital is spelt otherwise in a word of capitals ("Kh" and "KH"; "B" is "B").
+constexpr std::array<bool, kLetterCount> kChangesInCapitals = [] {
+  std::array<bool, kLetterCount> changes{};
+  for (int k = 0; k < kLetterCount; ++k)
+    changes[k] = kLetters[k].capital.view() != kAllCapitalLetters[k].capital.view();
+  return changes;
+}();
 
 // VO before YIWN is "u"; the YIWN then writes nothing.
 template <class Source, class Cursor>
@@ -117,10 +137,10 @@ void writeLetterAt(Cursor c, Glyph g, UnitBuffer& out) {
     out.AppendUnit(g.capital ? u'U' : u'u');
     return;
   }
-  const bool allCapital = g.capital && published::inAllCapitalWord<Source>(c);
+  const bool allCapital =
+      g.capital && kChangesInCapitals[g.letter] && published::inAllCapitalWord<Source>(c);
   romanise::writeLetter(out, allCapital ? kAllCapitalLetters : kLetters, g);
-  if (softSignAfter<Source>(c, g, published::atWordStart<Source>(c)))
-    out.AppendUnit(published::kSoftSign);
+  if (softSignAfter<Source>(c, g, true)) out.AppendUnit(published::kSoftSign);
 }
 
 // A presentation form: its two letters, small, and a soft sign if its second letter and the next
@@ -162,10 +182,17 @@ void UnicodeToALALC2022(const engine::Input& in, std::ptrdiff_t begin, std::ptrd
   published::walk<rules<UnicodeSource>>(in, begin, end, out);
 }
 
+char* ArmSCII8ToALALC2022Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                               std::size_t end, char* w, engine::Scratch& s) {
+  return published::walkBytes<&rules<ArmSCII8Source, engine::ByteCursor>,
+                              &rules<ArmSCII8Source, engine::RecordingCursor>>(d, size, begin,
+                                                                              end, w, s);
+}
+
 char* UnicodeToALALC2022Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                               std::size_t end, char* w, engine::Scratch& s) {
-  return engine::wordBytes<&UnicodeToALALC2022, &published::writesItself, engine::ToUtf8>(
-      d, size, begin, end, w, s);
+  return engine::wordBytes<&UnicodeToALALC2022, &rules<UnicodeSource, engine::RecordingCursor>,
+                           &published::writesItself, engine::ToUtf8>(d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

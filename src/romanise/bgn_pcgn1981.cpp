@@ -7,6 +7,8 @@
 // and the question and exclamation marks go to the end of their sentence.
 #include "romanise/bgn_pcgn1981.hpp"
 
+#include <array>
+
 #include "encoding/armenian.hpp"
 #include "romanise/common.hpp"
 #include "engine/word_bytes.hpp"
@@ -63,6 +65,14 @@ constexpr LetterTable kLetters = {{
     {u"F", u"f"},                  // FEH
 }};
 
+// The letters whose capital is spelt the same in a word of capitals ("B", not "Kh").
+constexpr std::array<bool, kLetterCount> kSameInCapitals = [] {
+  std::array<bool, kLetterCount> same{};
+  for (int k = 0; k < kLetterCount; ++k)
+    same[k] = kLetters[k].capital.view() == published::inCapitals(kLetters[k].capital).view();
+  return same;
+}();
+
 // The spellings of the context rules.
 constexpr Spelling kYe = {u"Ye", u"ye"};
 constexpr Spelling kYev = {u"Yev", u"yev"};
@@ -80,7 +90,7 @@ Casing casingOf(Cursor c, Glyph g) {
   return published::inAllCapitalWord<Source>(c) ? Casing::kAllCapital : Casing::kCapital;
 }
 
-void write(UnitBuffer& out, const Spelling& s, Casing casing) {
+[[gnu::always_inline]] inline void write(UnitBuffer& out, const Spelling& s, Casing casing) {
   switch (casing) {
     case Casing::kSmall: out.append(s.small); return;
     case Casing::kCapital: out.append(s.capital); return;
@@ -166,8 +176,8 @@ void writeLigatureForm(Cursor c, int unit, UnitBuffer& out) {
 
 // The rule list. A unit is one letter, the ligature, a presentation form or a sign, so the rows
 // of only one of them hold at a position.
-template <class Source>
-void rules(engine::Cursor c, UnitBuffer& out) {
+template <class Source, class Cursor = engine::Cursor>
+void rules(Cursor c, UnitBuffer& out) {
   const int unit = c.unit();
   const Glyph g = Source::decode(unit);
   if (g.isLigature()) {
@@ -179,7 +189,9 @@ void rules(engine::Cursor c, UnitBuffer& out) {
   } else if (g.is(YIWN)) {
     writeYiwn<Source>(c, g, out);
   } else if (g.isLetter()) {
-    write(out, kLetters[g.letter], casingOf<Source>(c, g));
+    // A capital whose spelling is the same in a word of capitals ("B") does not ask.
+    write(out, kLetters[g.letter],
+          g.capital && kSameInCapitals[g.letter] ? Casing::kCapital : casingOf<Source>(c, g));
   } else if (!Source::kIsArmSCII8 && published::isLigatureForm(unit)) {
     writeLigatureForm<Source>(c, unit, out);
   } else {
@@ -200,10 +212,17 @@ void UnicodeToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::pt
   published::walk<rules<UnicodeSource>>(in, begin, end, out);
 }
 
+char* ArmSCII8ToBGNPCGN1981Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                               std::size_t end, char* w, engine::Scratch& s) {
+  return published::walkBytes<&rules<ArmSCII8Source, engine::ByteCursor>,
+                              &rules<ArmSCII8Source, engine::RecordingCursor>>(d, size, begin,
+                                                                              end, w, s);
+}
+
 char* UnicodeToBGNPCGN1981Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                 std::size_t end, char* w, engine::Scratch& s) {
-  return engine::wordBytes<&UnicodeToBGNPCGN1981, &published::writesItself, engine::ToUtf8>(
-      d, size, begin, end, w, s);
+  return engine::wordBytes<&UnicodeToBGNPCGN1981, &rules<UnicodeSource, engine::RecordingCursor>,
+                           &published::writesItself, engine::ToUtf8>(d, size, begin, end, w, s);
 }
 
 }  // namespace hyconv

@@ -13,7 +13,9 @@ void ArmSCII8ToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::p
 void UnicodeToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end,
                           engine::UnitBuffer& out);
 
-// The same from UTF-8 bytes to UTF-8 bytes.
+// The same straight from bytes to bytes.
+char* ArmSCII8ToBGNPCGN1981Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
+                               std::size_t end, char* w, engine::Scratch& s);
 char* UnicodeToBGNPCGN1981Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                 std::size_t end, char* w, engine::Scratch& s);
 

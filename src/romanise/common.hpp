@@ -31,6 +31,7 @@ struct Spelling {
 using LetterTable = std::array<Spelling, armenian::kLetterCount>;
 
 inline void writeLetter(UnitBuffer& out, const LetterTable& table, Glyph g) {
+  if (!g.isLetter()) __builtin_unreachable();  // said for the compiler, which cannot see it
   out.append(g.capital ? table[g.letter].capital : table[g.letter].small);
 }
 

@@ -15,9 +15,12 @@
 // within that distance, which holds every word of real text.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <utility>
 
 #include "encoding/armenian.hpp"
+#include "engine/byte_cursors.hpp"
 #include "engine/engine.hpp"
 
 namespace hyconv::published {
@@ -268,17 +271,18 @@ void writeNonLetter(Cursor c, UnitBuffer& out, char16_t leftGuillemet, char16_t 
   if (w != engine::kNoUnit) out.AppendUnit(static_cast<char16_t>(w));
 }
 
-// Whether the rules of these schemes write a Unicode character as it stands wherever it is,
+// Whether the rules of these schemes write a Unicode unit as it stands wherever it is,
 // neither reading nor changing the pending mark: anything but an Armenian character (the block's
 // letters and signs, the presentation forms), the guillemets, which each scheme writes its own
 // way, and the ASCII units that close a sentence, drop the pending mark or write it (".", ":",
 // "?", "!", CR, LF). Letters of other scripts, Latin letters and digits among them, are copied.
-constexpr bool writesItself(char32_t cp) {
-  if (cp < 0x80)
-    return cp != u'.' && cp != u':' && cp != u'?' && cp != u'!' && cp != u'\r' && cp != u'\n';
-  if (cp >= 0x0530 && cp <= 0x058F) return false;
-  if (isLigatureForm(static_cast<int>(cp))) return false;
-  return cp != armenian::kLeftGuillemet && cp != armenian::kRightGuillemet;
+constexpr bool writesItself(int unit) {
+  if (unit < 0x80)
+    return unit != u'.' && unit != u':' && unit != u'?' && unit != u'!' && unit != u'\r' &&
+           unit != u'\n';
+  if (unit >= 0x0530 && unit <= 0x058F) return false;
+  if (isLigatureForm(unit)) return false;
+  return unit != armenian::kLeftGuillemet && unit != armenian::kRightGuillemet;
 }
 
 // After the last unit of the text, a mark still pending is written there.
@@ -295,6 +299,57 @@ void walk(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end, Uni
     Rules(c, out);
     finishUnit(c, out);
   }
+}
+
+// ---- Straight from ArmSCII-8 bytes ----
+
+// What each byte writes wherever it stands, as UTF-8: found by running the rules on the byte
+// alone, with every pending mark. A byte whose rules read no neighbour, write the same whatever
+// is pending and leave it as it was writes that everywhere but at the text's end (where a pending
+// mark follows it); any other byte is left to the rules (`contextual`).
+template <void (*RulesAlone)(engine::RecordingCursor, UnitBuffer&)>
+const std::array<engine::Entry, 256>& writtenAlone() {
+  static const std::array<engine::Entry, 256> table = [] {
+    std::array<engine::Entry, 256> t{};
+    for (int byte = 0; byte < 256; ++byte) {
+      bool read = false, alike = true;
+      UnitBuffer first;
+      for (std::uint32_t pending : {0u, kPendingExclamation, kPendingQuestion}) {
+        UnitBuffer out;
+        out.carry = pending;
+        RulesAlone(engine::RecordingCursor(byte, &read), out);
+        alike = alike && out.carry == pending && (pending == 0 || out.view() == first.view());
+        if (pending == 0) first = std::move(out);
+      }
+      if (!read && alike) t[static_cast<std::size_t>(byte)] = engine::entryOf(first.view());
+    }
+    return t;
+  }();
+  return table;
+}
+
+// The byte path from ArmSCII-8: each byte's entry where it has one, the rules (over the bytes as
+// units, `Rules`) and the pending mark at the text's end everywhere else.
+template <void (*Rules)(engine::ByteCursor, UnitBuffer&),
+          void (*RulesAlone)(engine::RecordingCursor, UnitBuffer&)>
+char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
+                char* w, engine::Scratch& s) {
+  const auto& table = writtenAlone<RulesAlone>();
+  for (std::size_t p = begin; p < end; ++p) {
+    const engine::Entry& e = table[d[p]];
+    if (!e.contextual && p + 1 < size) {
+      w = engine::put(w, e);
+      continue;
+    }
+    w = engine::throughRules<false>(
+        [&](UnitBuffer& out) {
+          const engine::ByteCursor c(d, size, p);
+          Rules(c, out);
+          finishUnit(c, out);
+        },
+        w, s);
+  }
+  return w;
 }
 
 }  // namespace hyconv::published

@@ -79,25 +79,6 @@ constexpr char16_t kReplacementUnit = 0xFFFD;
 // Two bytes, the first in the low half.
 unsigned load16(const unsigned char* q) { return q[0] | (q[1] << 8); }
 
-// With the four lanes of 16 bits in a word, whether every lane is non-zero.
-constexpr bool everyLaneNonZero(std::uint64_t lanes) {  // each lane below 0x8000
-  constexpr std::uint64_t kHigh = 0x8000800080008000u;
-  return ((lanes + 0x7FFF7FFF7FFF7FFFu) & kHigh) == kHigh;
-}
-
-// Decodes eight bytes that are four two-byte sequences (lead 0xC2-0xDF, continuation) into
-// four units at once; returns false, writing nothing, for any other eight bytes.
-bool decodeFourPairs(const unsigned char* q, char16_t* w) {
-  if constexpr (std::endian::native != std::endian::little) return false;
-  std::uint64_t x;
-  std::memcpy(&x, q, sizeof x);  // pair k: lead in bits 16k..16k+7, continuation above it
-  if ((x & 0xC0E0C0E0C0E0C0E0u) != 0x80C080C080C080C0u) return false;
-  if (!everyLaneNonZero(x & 0x001E001E001E001Eu)) return false;  // leads 0xC0, 0xC1: overlong
-  const std::uint64_t units = ((x & 0x001F001F001F001Fu) << 6) | ((x >> 8) & 0x003F003F003F003Fu);
-  std::memcpy(w, &units, sizeof units);
-  return true;
-}
-
 // Encodes four units of U+0080-U+07FF (the Armenian block among them) into eight bytes at
 // once; returns false, writing nothing, for any other four units.
 bool encodeFourPairs(const char16_t* p, char* w) {
@@ -123,13 +104,6 @@ bool encodeFourAscii(const char16_t* p, char* w) {
                                                          ((u >> 24) & 0xFF000000));
   std::memcpy(w, &bytes, sizeof bytes);
   return true;
-}
-
-// Whether eight bytes are all ASCII.
-bool allAscii(const unsigned char* q) {
-  std::uint64_t v;
-  std::memcpy(&v, q, sizeof v);
-  return (v & 0x8080808080808080u) == 0;
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD

@@ -4,7 +4,9 @@
 // of the library reads and writes UTF-8 through these.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -114,10 +116,49 @@ inline char32_t threeByteAt(const unsigned char* d, std::size_t i, std::size_t n
   return ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (b2 & 0x3Fu);
 }
 
+// ---- Eight bytes at a time ----
+
+// With the four lanes of 16 bits in a word, whether every lane is non-zero.
+inline constexpr bool everyLaneNonZero(std::uint64_t lanes) {  // each lane below 0x8000
+  constexpr std::uint64_t kHigh = 0x8000800080008000u;
+  return ((lanes + 0x7FFF7FFF7FFF7FFFu) & kHigh) == kHigh;
+}
+
+// Decodes eight bytes that are four two-byte sequences (lead 0xC2-0xDF, continuation) into
+// four units at once; returns false, writing nothing, for any other eight bytes.
+inline bool decodeFourPairs(const unsigned char* q, char16_t* w) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t x;
+  std::memcpy(&x, q, sizeof x);  // pair k: lead in bits 16k..16k+7, continuation above it
+  if ((x & 0xC0E0C0E0C0E0C0E0u) != 0x80C080C080C080C0u) return false;
+  if (!everyLaneNonZero(x & 0x001E001E001E001Eu)) return false;  // leads 0xC0, 0xC1: overlong
+  const std::uint64_t units = ((x & 0x001F001F001F001Fu) << 6) | ((x >> 8) & 0x003F003F003F003Fu);
+  std::memcpy(w, &units, sizeof units);
+  return true;
+}
+
+// Whether eight bytes are all ASCII.
+inline bool allAscii(const unsigned char* q) {
+  std::uint64_t v;
+  std::memcpy(&v, q, sizeof v);
+  return (v & 0x8080808080808080u) == 0;
+}
+
 // Decodes well-formed UTF-8 (`n` bytes, whole characters) into UTF-16 units at `w`, which has
 // room for `n` units (a character beyond the BMP becomes a surrogate pair); returns the end.
 inline char16_t* decodeWellFormed(const unsigned char* d, std::size_t n, char16_t* w) {
   for (std::size_t q = 0; q < n;) {
+    // Latin and Armenian text: eight ASCII bytes, or four two-byte characters, at a time.
+    while (n - q >= 8 && allAscii(d + q)) {
+      for (int i = 0; i < 8; ++i) w[i] = d[q + i];
+      w += 8;
+      q += 8;
+    }
+    while (n - q >= 8 && decodeFourPairs(d + q, w)) {
+      w += 4;
+      q += 8;
+    }
+    if (q == n) break;
     const Decoded c = decodeAt(d, q);
     if (c.cp < 0x10000) {
       *w++ = static_cast<char16_t>(c.cp);
