@@ -43,8 +43,27 @@ HYCONV_AVX512 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, 
     // Each lead is followed by the continuation bytes it calls for, and no others.
     if (cont != ((lead << 1) | (lead3 << 2) | carry.due)) break;
     const __m512i before = _mm512_permutex2var_epi8(v, previous, last);
-    // The last byte of each character of two bytes, and of three. Most blocks (Armenian, Latin)
-    // hold no character of three bytes, and skip what only those need.
+    const std::uint64_t ascii = ~high;
+    // An ASCII character that writes anything but one byte (and NUL, whose byte is 0) reads 0.
+    const __m512i fromAscii = _mm512_permutex2var_epi8(ascii0, v, ascii1);
+    if (_mm512_mask_testn_epi8_mask(ascii, fromAscii, fromAscii) != 0) break;
+    const __m512i rowOk = _mm512_permutexvar_epi8(before, leadOk);
+    const __m512i index =
+        _mm512_or_si512(_mm512_permutexvar_epi8(before, leadRow), _mm512_and_si512(v, low6));
+    const __m512i fromTwo = lookUp256(index, t.two);
+    // Most blocks (Armenian, Latin) hold no character of three bytes, and every character of two
+    // bytes in them has a code: each writes its byte, and nothing is left out.
+    if ((lead3 | carry.inThree) == 0 && (_mm512_mask_testn_epi8_mask(cont, rowOk, rowOk) |
+                                         _mm512_mask_testn_epi8_mask(cont, fromTwo, fromTwo)) == 0) {
+      const std::uint64_t keep = ascii | cont;
+      _mm512_storeu_si512(
+          out, _mm512_maskz_compress_epi8(keep, _mm512_mask_blend_epi8(cont, fromAscii, fromTwo)));
+      out += _mm_popcnt_u64(keep);
+      last = v;
+      carry.after(lead, 0);
+      continue;
+    }
+    // The last byte of each character of two bytes, and of three.
     std::uint64_t lastOfTwo = cont, lastOfThree = 0, ellipsis = 0;
     if ((lead3 | carry.inThree) != 0) {
       // Four-byte characters, and leads of none, are not read here.
@@ -64,20 +83,12 @@ HYCONV_AVX512 Step convertUtf8ToArmSCII8(const unsigned char* p, std::size_t n, 
                  _mm512_cmpeq_epi8_mask(before, splat(0x80)) &
                  _mm512_cmpeq_epi8_mask(before2, splat(0xE2));
     }
-    const std::uint64_t ascii = ~high;
-    // An ASCII character that writes anything but one byte (and NUL, whose byte is 0) reads 0.
-    const __m512i fromAscii = _mm512_permutex2var_epi8(ascii0, v, ascii1);
-    if (_mm512_mask_testn_epi8_mask(ascii, fromAscii, fromAscii) != 0) break;
     // Two bytes: a lead with no row has no code; a row's 0 is no code either.
-    const __m512i rowOk = _mm512_permutexvar_epi8(before, leadOk);
     const std::uint64_t inRow = _mm512_mask_test_epi8_mask(lastOfTwo, rowOk, rowOk);
     // Of the leads with no row, C0 and C1 start only overlong forms.
     if (const std::uint64_t noRow = lastOfTwo & ~inRow;
         noRow != 0 && _mm512_mask_cmplt_epu8_mask(noRow, before, splat(0xC2)) != 0)
       break;
-    const __m512i index =
-        _mm512_or_si512(_mm512_permutexvar_epi8(before, leadRow), _mm512_and_si512(v, low6));
-    const __m512i fromTwo = lookUp256(index, t.two);
     const std::uint64_t twoWritten = _mm512_mask_test_epi8_mask(inRow, fromTwo, fromTwo);
     const std::uint64_t keep = ascii | twoWritten | ellipsis;
     const __m512i bytes = _mm512_mask_blend_epi8(
