@@ -28,8 +28,14 @@ HYCONV_AVX512 std::size_t validateUtf8(const unsigned char* p, std::size_t n,
     const std::uint64_t lead = _mm512_cmpge_epu8_mask(v, splat(0xC0));
     const std::uint64_t lead3 = _mm512_cmpge_epu8_mask(v, splat(0xE0));
     const std::uint64_t cont = high & ~lead;
-    std::uint64_t bad = (cont ^ ((lead << 1) | (lead3 << 2) | carry.due)) |
-                        (lead & ~_mm512_movepi8_mask(_mm512_permutexvar_epi8(v, accepted)));
+    const std::uint64_t refused = lead & ~_mm512_movepi8_mask(_mm512_permutexvar_epi8(v, accepted));
+    // Most blocks that are not ASCII (Armenian, Latin with diacritics) hold characters of two
+    // bytes only, each lead followed by one continuation byte: nothing more to look at.
+    if ((lead3 | afterE0 | afterED | refused | (cont ^ ((lead << 1) | carry.due))) == 0) {
+      carry.after(lead, 0);
+      continue;
+    }
+    std::uint64_t bad = (cont ^ ((lead << 1) | (lead3 << 2) | carry.due)) | refused;
     std::uint64_t e0 = 0, ed = 0;
     if ((lead3 | afterE0 | afterED) != 0) {  // the second bytes after E0 and ED
       e0 = _mm512_cmpeq_epi8_mask(v, splat(0xE0));
