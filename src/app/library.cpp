@@ -296,10 +296,12 @@ struct ByteStreamConverter::State : Pipeline {
                  : f == Scheme::Unicode ? engine::SourceKind::Unicode
                                         : engine::SourceKind::Latin,
                  policy == InvalidUtf8Policy::Replace, rowOrThrow(f, t).reach),
-        // From UTF-8 to a romanisation the byte path wins only where the wide kernel checks
-        // the UTF-8; the portable check costs more than the walk over units saves.
+        // From UTF-8 to a scheme whose rules read a whole word the byte path wins only where
+        // the wide kernel checks the UTF-8; the romanisations whose rules read two units around
+        // walk the bytes faster on every tier.
         hasBytePath(rowOrThrow(f, t).bytes != nullptr &&
-                    (f != Scheme::Unicode || simd::kernels().validateUtf8 != nullptr)),
+                    (f != Scheme::Unicode || simd::kernels().validateUtf8 != nullptr ||
+                     rowOrThrow(f, t).reach.ahead != engine::kWordReach.ahead)),
         hasUtf8ToByte(f == Scheme::Unicode && t == Scheme::ArmSCII8) {}
 
   // Whether the text still goes straight from bytes to bytes.

@@ -328,6 +328,44 @@ std::size_t skipAscii(const unsigned char* d, std::size_t i, std::size_t n) {
   return i;
 }
 
+// What is wrong with eight bytes as such text, given whether the byte before them is a lead
+// (`carried`, bit 7); zero where nothing is. `leads` marks their leads.
+inline std::uint64_t twoByteTextFaults(std::uint64_t x, std::uint64_t carried,
+                                       std::uint64_t& leads) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  leads = x & (x << 1) & kHigh;                             // 11xxxxxx
+  const std::uint64_t continuations = (x & kHigh) ^ leads;  // 10xxxxxx
+  // Leads of three bytes and more (111xxxxx), and 0xC0 and 0xC1, which lead only overlong
+  // forms: their bits 1-4 are all clear.
+  const std::uint64_t payload = ((x & 0x1E1E1E1E1E1E1E1Eu) + 0x7F7F7F7F7F7F7F7Fu) & kHigh;
+  return (leads & (x << 2)) | (leads & ~payload) | (continuations ^ ((leads << 8) | carried));
+}
+
+// Sixteen bytes at a time, then eight, while they are ASCII and characters of two bytes
+// (Armenian words and the spaces between them): every continuation byte follows a lead of two
+// bytes (C2-DF) and every such lead is followed by one, the lead that ends eight bytes by the
+// first of the next eight. Returns the start of the first character not read so.
+std::size_t skipTwoByteText(const unsigned char* d, std::size_t i, std::size_t n) {
+  if constexpr (std::endian::native != std::endian::little) return i;
+  std::uint64_t carried = 0;  // bit 7: the last byte read is a lead
+  std::uint64_t x[2], leads[2];
+  while (n - i >= 16) {
+    std::memcpy(x, d + i, 16);
+    const std::uint64_t faults = twoByteTextFaults(x[0], carried, leads[0]) |
+                                 twoByteTextFaults(x[1], leads[0] >> 56, leads[1]);
+    if (faults != 0) break;
+    carried = leads[1] >> 56;
+    i += 16;
+  }
+  while (n - i >= 8) {
+    std::memcpy(x, d + i, 8);
+    if (twoByteTextFaults(x[0], carried, leads[0]) != 0) break;
+    carried = leads[0] >> 56;
+    i += 8;
+  }
+  return i - (carried >> 7);
+}
+
 }  // namespace
 
 std::size_t charLength(const unsigned char* d, std::size_t i, std::size_t n, bool& cut) {
@@ -401,12 +439,18 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
   const auto kernel = simd::kernels().validateUtf8;
   // A call of this kernel costs little: it waits only where it reads nothing.
   simd::KernelRetry retry(kernel != nullptr, 0, 1);
+  // Without the kernel, text of one- and two-byte characters is read eight bytes at a time.
+  const bool eightAtATime = kernel == nullptr && !stableOnly;
   std::size_t i = 0;
   while (i < n) {
     if (retry.due(i)) {
       const std::size_t from = i;
       i += kernel(d + i, n - i, leads);
       retry.stopped(from, i);
+      if (i >= n) break;
+    }
+    if (eightAtATime) {
+      i = skipTwoByteText(d, i, n);
       if (i >= n) break;
     }
     const unsigned b0 = d[i];
