@@ -261,6 +261,34 @@ TEST(FastPath, TextTheMemosCannotHelp) {
   });
 }
 
+// Runs of ASCII of every length about the kernels' blocks (64 and 128 bytes), between Armenian
+// words and signs: a block may hold nothing but ASCII, a character a byte.
+TEST(FastPath, AsciiRunsAsLongAsABlock) {
+  std::mt19937 rng(128);
+  std::vector<std::string> inputs;
+  for (const int length : {31, 32, 33, 62, 63, 64, 65, 66, 126, 127, 128, 129, 130, 191, 192, 193,
+                           255, 256, 257, 300}) {
+    for (const char* fill : {"-", "\x0E", "ab ", "<p>%s</p>"}) {
+      std::string run;
+      while (run.size() < static_cast<std::size_t>(length)) run += fill;
+      run.resize(static_cast<std::size_t>(length));
+      inputs.push_back("Երևան " + run + "ու" + run + "։\n" + run);
+    }
+  }
+  test::underEveryTier([&](simd::Tier) {
+    for (const Pair& pair : pairs()) {
+      if (isByteScheme(pair.from) || (pair.from != Scheme::Unicode && pair.to != Scheme::Unicode))
+        continue;
+      SCOPED_TRACE(std::string(pair.procedure));
+      for (const std::string& input : inputs) {
+        const Result expected = reference(pair, input);
+        ASSERT_EQ(streamed(pair, input, rng, 0), expected) << input;
+        ASSERT_EQ(streamed(pair, input, rng, 100), expected) << input;
+      }
+    }
+  });
+}
+
 // The rows that judge a whole word copy long runs of what writes itself (other scripts, letters
 // the scheme does not use) and walk the rest with the reach around it. Runs of every length
 // about the shortest copied one, between the schemes' own spellings and the signs a pending mark

@@ -289,11 +289,13 @@ HYCONV_AVX2 char* romaniseBlocks(const unsigned char* p, std::size_t n, std::siz
                     : 64 + nth(g.starts[kHalves / 2 - 1], commit - g.countLow));
     const bool again = blockOk(next);
     if (again) gatherBlock(p + next, c, gathered[cur ^ 1]);
-    // Lanes past the block's characters read 0.
+    // Lanes past the block's characters read 0. (A block of 128 ASCII bytes has 128 characters,
+    // which as a signed byte would read as none.)
     const auto indexAt = [&](int first) HYCONV_AVX2 {
       return _mm256_and_si256(
           _mm256_load_si256(reinterpret_cast<const __m256i*>(chars[0] + first)),
-          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(count - first)), c.lane));
+          _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(std::min(count - first, 32))),
+                            c.lane));
     };
     Chars h[kHalves / 2];
     for (int k = 0; k < kHalves / 2; ++k) {
