@@ -48,7 +48,7 @@ void checkKernelsAsked() {
     return;
   if (hyconv::hasKernelTier(asked)) return;
   std::string tiers = "auto";
-  for (const std::string_view tier : {"scalar", "neon", "avx2", "avx512"})
+  for (const std::string_view tier : {"scalar", "neon", "avx2", "avx512", "simd128"})
     if (hyconv::hasKernelTier(tier)) tiers += ", " + std::string(tier);
   throw Failure{kUsage,
                 "HYCONV_KERNELS=" + std::string(asked) + ": no such kernels on this processor " +

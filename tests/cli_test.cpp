@@ -322,7 +322,7 @@ TEST_F(Cli, KernelsAsked) {
                            {"auto", 0, "kernels: " + best},
                            {"scalar", 0, "kernels: scalar"},
                            {"sse9", 2, "HYCONV_KERNELS=sse9: no such kernels on this processor"}};
-  for (const std::string tier : {"neon", "avx2", "avx512"})
+  for (const std::string tier : {"neon", "avx2", "avx512", "simd128"})
     rows.push_back(hyconv::hasKernelTier(tier)
                        ? Row{tier, 0, "kernels: " + tier}
                        : Row{tier, 2, "HYCONV_KERNELS=" + tier + ": no such kernels"});

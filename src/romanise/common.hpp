@@ -311,7 +311,11 @@ std::unique_ptr<simd::RomanUtf8Tables> compileWide() {
     std::uint8_t bytes[4] = {};
     std::int32_t length = -1;  // -1 until filled
     bool operator==(const Written& o) const {  // one compare of the eight bytes
-      return std::bit_cast<std::uint64_t>(*this) == std::bit_cast<std::uint64_t>(o);
+      static_assert(sizeof(Written) == sizeof(std::uint64_t));
+      std::uint64_t a, b;
+      std::memcpy(&a, this, sizeof a);
+      std::memcpy(&b, &o, sizeof b);
+      return a == b;
     }
   };
   constexpr int kClasses = 1 << Tables::kClassBits;

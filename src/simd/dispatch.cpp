@@ -8,6 +8,7 @@
 #include "simd/avx512/avx512.hpp"
 #include "simd/kernels.hpp"
 #include "simd/neon/neon.hpp"
+#include "simd/wasm/wasm.hpp"
 
 namespace hyconv::simd {
 namespace {
@@ -44,6 +45,17 @@ constexpr Kernels kNeon{Tier::Neon,
                         neon::reverseUtf8};
 #endif
 
+#if HYCONV_SIMD_WASM
+// The kernels that pay in WebAssembly; the other slots' portable loops run faster there.
+constexpr Kernels kSimd128{Tier::Simd128,
+                           nullptr,
+                           nullptr,
+                           wasm::validateUtf8,
+                           nullptr,
+                           nullptr,
+                           wasm::reverseUtf8};
+#endif
+
 const Kernels* tableOf(Tier tier) {
   switch (tier) {
     case Tier::Scalar:
@@ -63,6 +75,12 @@ const Kernels* tableOf(Tier tier) {
     case Tier::Avx512:
 #if HYCONV_SIMD_AVX512
       return avx512::supported() ? &kAvx512 : nullptr;
+#else
+      return nullptr;
+#endif
+    case Tier::Simd128:
+#if HYCONV_SIMD_WASM
+      return &kSimd128;  // a module built with it runs only where it is
 #else
       return nullptr;
 #endif
@@ -96,6 +114,8 @@ std::string_view nameOf(Tier tier) {
       return "avx2";
     case Tier::Avx512:
       return "avx512";
+    case Tier::Simd128:
+      return "simd128";
   }
   return "scalar";
 }

@@ -3,7 +3,7 @@
 // once; a tier (an instruction set) fills the table with its kernels. A kernel converts the
 // longest start of its input that it can and says how far it read; the caller's own loop takes
 // what it leaves, so a tier without some kernel leaves its slot empty and every caller works
-// with an empty table (the scalar tier, and WebAssembly).
+// with an empty table (the scalar tier; WebAssembly's SIMD128 fills two slots).
 //
 // The tables a kernel reads are compiled by its callers from the rule lists; no mapping is
 // written here. This layer includes nothing from the layers above it.
@@ -42,12 +42,14 @@ namespace hyconv::simd {
 
 namespace hyconv::simd {
 
-// The instruction sets, best last (a processor has the x86 ones or NEON, never both).
-enum class Tier { Scalar, Neon, Avx2, Avx512 };
-inline constexpr Tier kTiers[] = {Tier::Scalar, Tier::Neon, Tier::Avx2, Tier::Avx512};
+// The instruction sets, best last (a processor has the x86 ones, NEON or SIMD128, never two of
+// them).
+enum class Tier { Scalar, Neon, Avx2, Avx512, Simd128 };
+inline constexpr Tier kTiers[] = {Tier::Scalar, Tier::Neon, Tier::Avx2, Tier::Avx512,
+                                  Tier::Simd128};
 std::string_view nameOf(Tier tier);
-// The tier of a name (as HYCONV_KERNELS spells it: "scalar", "neon", "avx2", "avx512"); false
-// for none.
+// The tier of a name (as HYCONV_KERNELS spells it: "scalar", "neon", "avx2", "avx512",
+// "simd128"); false for none.
 bool tierNamed(std::string_view name, Tier& tier);
 
 // Where a kernel stopped reading, and where its writing stopped; for a reverse, how many of the
@@ -159,10 +161,12 @@ struct Kernels {
   Step (*utf16ToUtf8)(const char16_t* p, std::size_t n, char* w) = nullptr;
 
   // UTF-8 -> a romanisation: converts 64-byte blocks from `p` (the start of a character) while
-  // a block holds no character of four bytes and at least 64 bytes of the `convert` are left;
-  // the two units before `p` are of classes `before1` and `before2`. A block converts all but
-  // its last two characters, which the rules of the others look at. Reads [p, p + 66), so needs
-  // n >= 66; writes at `w`, which has room for twelve bytes a byte converted and 64 more.
+  // a block holds no character of four bytes and at least 64 bytes of the `convert` are left
+  // (AVX2 takes blocks of 128 bytes while it can); the two units before `p` are of classes
+  // `before1` and `before2`. A block converts all but its last two characters, which the rules
+  // of the others look at (AVX2: at most 62 of a block's characters). Reads [p, p + 66) at
+  // least, and never past `n`, so needs n >= 66; writes at `w`, which has room for twelve bytes
+  // a byte converted and 64 more.
   Step (*romaniseUtf8)(const unsigned char* p, std::size_t n, std::size_t convert, char* w,
                        const RomanUtf8Tables& t, unsigned before1, unsigned before2) = nullptr;
 

@@ -1,5 +1,7 @@
 // WebAssembly under Node against the native command on the same text: CPU time (user + system),
-// best of three, for a few pairs in each direction. Run after `make web` and `make build`:
+// best of three, for a few pairs in each direction. The native command runs twice, on its
+// portable loops alone (HYCONV_KERNELS=scalar) and on the best kernels it has (auto), and the
+// WebAssembly build's speed is given as a share of each. Run after `make web` and `make build`:
 //   node web/bench/throughput.mjs [megabytes]
 import { spawnSync } from "node:child_process";
 import { writeFileSync, mkdtempSync, rmSync } from "node:fs";
@@ -22,10 +24,11 @@ function wasmSeconds(from, to, input) {
   }
   return best;
 }
-function nativeSeconds(from, to, file) {
+function nativeSeconds(from, to, file, kernels) {
   let best = Infinity;
   for (let i = 0; i < 3; i++) {
-    const r = spawnSync("bash", ["-c", `TIMEFORMAT='%U %S'; time "${nativePath}" -f ${from} -t ${to} < "${file}" > /dev/null`]);
+    const r = spawnSync("bash", ["-c", `TIMEFORMAT='%U %S'; time "${nativePath}" -f ${from} -t ${to} < "${file}" > /dev/null`],
+      { env: { ...process.env, HYCONV_KERNELS: kernels } });
     const [user, sys] = r.stderr.toString().trim().split("\n").at(-1).split(" ").map(Number);
     best = Math.min(best, user + sys);
   }
@@ -33,7 +36,9 @@ function nativeSeconds(from, to, file) {
 }
 
 console.log(`${(unicode.length / 1048576).toFixed(1)} MB of Unicode text; MB/s of input, CPU time, best of 3`);
-console.log("pair                          wasm MB/s  native MB/s  wasm/native");
+console.log(`${"".padEnd(39)}${"native MB/s".padStart(16)}${"wasm / native".padStart(22)}`);
+console.log(`${"pair".padEnd(30)}${"wasm MB/s".padStart(9)}${"scalar".padStart(8)}${"auto".padStart(8)}` +
+  `${"scalar".padStart(14)}${"auto".padStart(8)}`);
 for (const [from, to] of [["unicode", "armscii8"], ["armscii8", "unicode"], ["unicode", "iso9985"],
   ["unicode", "vemor"], ["armscii8", "ala-lc"], ["iso9985", "unicode"], ["vemor", "unicode"], ["ala-lc", "armscii8"]]) {
   const input = from === "unicode" ? unicode : native("unicode", from, unicode);
@@ -41,7 +46,9 @@ for (const [from, to] of [["unicode", "armscii8"], ["armscii8", "unicode"], ["un
   writeFileSync(file, input);
   const mb = input.length / 1048576;
   const w = mb / wasmSeconds(from, to, input);
-  const n = mb / nativeSeconds(from, to, file);
-  console.log(`${`${from} -> ${to}`.padEnd(30)}${w.toFixed(0).padStart(9)}${n.toFixed(0).padStart(13)}${(w / n).toFixed(2).padStart(13)}`);
+  const scalar = mb / nativeSeconds(from, to, file, "scalar");
+  const auto = mb / nativeSeconds(from, to, file, "auto");
+  console.log(`${`${from} -> ${to}`.padEnd(30)}${w.toFixed(0).padStart(9)}${scalar.toFixed(0).padStart(8)}` +
+    `${auto.toFixed(0).padStart(8)}${(w / scalar).toFixed(2).padStart(14)}${(w / auto).toFixed(2).padStart(8)}`);
 }
 rmSync(dir, { recursive: true, force: true });

@@ -39,7 +39,7 @@ def check_kernels_asked() -> None:
     asked = os.environ.get("HYCONV_KERNELS")
     if not asked or asked == "auto" or hyconv.has_kernels(asked):
         return
-    tiers = ", ".join(["auto"] + [t for t in ("scalar", "neon", "avx2", "avx512")
+    tiers = ", ".join(["auto"] + [t for t in ("scalar", "neon", "avx2", "avx512", "simd128")
                                   if hyconv.has_kernels(t)])
     raise Failure(USAGE, f"HYCONV_KERNELS={asked}: no such kernels on this processor "
                          f"(it has: {tiers})", point_to_help=False)
