@@ -83,4 +83,30 @@ inline int recallLanes(const unsigned char* d, std::size_t size, std::size_t p, 
   return commit;
 }
 
+// Writes the first `commit` lanes of a block whose lanes' bytes are in `bytes` (four a lane) and
+// their counts in `lengths`, the lanes of `patched` from the memos' `patch` and `patchLength`
+// instead; returns where writing stopped. Writes four bytes a lane, the last past its count.
+inline char* writeLanes(char* out, std::uint8_t* bytes, std::uint8_t* lengths,
+                        std::uint64_t patched, const std::uint32_t* patch,
+                        const std::uint8_t* patchLength, int commit) {
+  for (std::uint64_t c = patched; c != 0; c &= c - 1) {
+    const int j = __builtin_ctzll(c);
+    std::memcpy(bytes + 4 * j, &patch[j], 4);
+    lengths[j] = patchLength[j] < 4 ? patchLength[j] : 4;
+  }
+  for (int j = 0; j < commit; ++j) {
+    std::memcpy(out, bytes + 4 * j, 4);
+    out += lengths[j];
+  }
+  return out;
+}
+
+// Where the blocks from `start` stopped reading at `p`: past the last bytes of a character that
+// the block before wrote, which belong to it.
+inline std::size_t pastCharacter(const unsigned char* d, std::size_t size, std::size_t start,
+                                 std::size_t p) {
+  while (p > start && p < size && (d[p] & 0xC0) == 0x80) ++p;
+  return p;
+}
+
 }  // namespace hyconv::simd

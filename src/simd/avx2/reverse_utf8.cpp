@@ -148,9 +148,7 @@ HYCONV_AVX2 Step reverseUtf8(const unsigned char* d, std::size_t size, std::size
     p += static_cast<std::size_t>(commit);
     if (commit < 32) break;
   }
-  // The last bytes of a character written in the block before belong to it.
-  while (p > start && p < size && (d[p] & 0xC0) == 0x80) ++p;
-  return {p - start, out, leftOut};
+  return {pastCharacter(d, size, start, p) - start, out, leftOut};
 }
 
 }  // namespace hyconv::simd::avx2

@@ -122,9 +122,7 @@ HYCONV_AVX512 Step reverseUtf8(const unsigned char* d, std::size_t size, std::si
     p += static_cast<std::size_t>(commit);
     if (commit < 64) break;
   }
-  // The last bytes of a character written in the block before belong to it.
-  while (p > start && p < size && (d[p] & 0xC0) == 0x80) ++p;
-  return {p - start, out, leftOut};
+  return {pastCharacter(d, size, start, p) - start, out, leftOut};
 }
 
 }  // namespace hyconv::simd::avx512

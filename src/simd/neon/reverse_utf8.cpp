@@ -99,21 +99,11 @@ Step reverseUtf8(const unsigned char* d, std::size_t size, std::size_t p, std::s
       leftOutLanes &= context;
     }
     leftOut += static_cast<std::size_t>(__builtin_popcountll(leftOutLanes));
-    for (std::uint64_t c = context; c != 0; c &= c - 1) {
-      const int j = __builtin_ctzll(c);
-      std::memcpy(bytes + 4 * j, &patch[j], 4);
-      lengths[j] = patchLength[j] < 4 ? patchLength[j] : 4;
-    }
-    for (int j = 0; j < commit; ++j) {
-      std::memcpy(out, bytes + 4 * j, 4);
-      out += lengths[j];
-    }
+    out = writeLanes(out, bytes, lengths, context, patch, patchLength, commit);
     p += static_cast<std::size_t>(commit);
     if (commit < 64) break;
   }
-  // The last bytes of a character written in the block before belong to it.
-  while (p > start && p < size && (d[p] & 0xC0) == 0x80) ++p;
-  return {p - start, out, leftOut};
+  return {pastCharacter(d, size, start, p) - start, out, leftOut};
 }
 
 }  // namespace hyconv::simd::neon
