@@ -83,6 +83,22 @@ inline int recallLanes(const unsigned char* d, std::size_t size, std::size_t p, 
   return commit;
 }
 
+// The same for a block of 64 lanes whose trigrams' keys are read from the bytes (seven bits a
+// unit, the one before lowest), out of line, so that the block's loop keeps its vectors in
+// registers: for the tiers without a wide enough permute to make the keys as vectors.
+[[gnu::noinline]] inline int recallLanesOfBytes(const unsigned char* d, std::size_t size,
+                                                std::size_t p, std::uint64_t lanes,
+                                                std::uint64_t ascii, const ReverseTables& t,
+                                                const ReverseMemos& memos, std::uint32_t* patch,
+                                                std::uint8_t* patchLength,
+                                                std::uint64_t& leftOut) {
+  const unsigned char* at = d + p;
+  const auto keyOf = [at](int j) {
+    return std::uint32_t{at[j - 1]} | std::uint32_t{at[j]} << 7 | std::uint32_t{at[j + 1]} << 14;
+  };
+  return recallLanes<64>(d, size, p, lanes, ascii, keyOf, t, memos, patch, patchLength, leftOut);
+}
+
 // Writes the first `commit` lanes of a block whose lanes' bytes are in `bytes` (four a lane) and
 // their counts in `lengths`, the lanes of `patched` from the memos' `patch` and `patchLength`
 // instead; returns where writing stopped. Writes four bytes a lane, the last past its count.

@@ -12,22 +12,6 @@
 namespace hyconv::simd::neon {
 namespace {
 
-// The memos' half of a block, in a function of its own, so that the block's loop keeps its
-// vectors in registers. The trigrams' keys are read from the bytes: seven bits a unit, the one
-// before lowest.
-[[gnu::noinline]] int recallLanes(const unsigned char* d, std::size_t size, std::size_t p,
-                                  std::uint64_t lanes, std::uint64_t ascii,
-                                  const ReverseTables& t, const ReverseMemos& memos,
-                                  std::uint32_t* patch, std::uint8_t* patchLength,
-                                  std::uint64_t& leftOut) {
-  const unsigned char* at = d + p;
-  const auto keyOf = [at](int j) {
-    return std::uint32_t{at[j - 1]} | std::uint32_t{at[j]} << 7 | std::uint32_t{at[j + 1]} << 14;
-  };
-  return simd::recallLanes<64>(d, size, p, lanes, ascii, keyOf, t, memos, patch, patchLength,
-                               leftOut);
-}
-
 // Each lane of `v` below 128 looked up in a table of 128 bytes (0 for the others).
 inline uint8x16_t lookUp128(const std::uint8_t* table, uint8x16_t v) {
   return vqtbx4q_u8(vqtbl4q_u8(vld1q_u8_x4(table), v), vld1q_u8_x4(table + 64),
@@ -92,7 +76,7 @@ Step reverseUtf8(const unsigned char* d, std::size_t size, std::size_t p, std::s
     // neither holds.
     std::uint64_t context = mask64(flag);
     std::uint64_t leftOutLanes = 0;
-    const int commit = recallLanes(d, size, p, context, mask64(asciiLanes), t, memos, patch,
+    const int commit = recallLanesOfBytes(d, size, p, context, mask64(asciiLanes), t, memos, patch,
                                    patchLength, leftOutLanes);
     if (commit < 64) {
       context &= (std::uint64_t{1} << commit) - 1;

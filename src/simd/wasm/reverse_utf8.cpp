@@ -15,22 +15,6 @@
 namespace hyconv::simd::wasm {
 namespace {
 
-// The memos' half of a block, in a function of its own, so that the block's loop keeps its
-// vectors in registers. The trigrams' keys are read from the bytes: seven bits a unit, the one
-// before lowest.
-[[gnu::noinline]] int recallLanes(const unsigned char* d, std::size_t size, std::size_t p,
-                                  std::uint64_t lanes, std::uint64_t ascii,
-                                  const ReverseTables& t, const ReverseMemos& memos,
-                                  std::uint32_t* patch, std::uint8_t* patchLength,
-                                  std::uint64_t& leftOut) {
-  const unsigned char* at = d + p;
-  const auto keyOf = [at](int j) {
-    return std::uint32_t{at[j - 1]} | std::uint32_t{at[j]} << 7 | std::uint32_t{at[j + 1]} << 14;
-  };
-  return simd::recallLanes<64>(d, size, p, lanes, ascii, keyOf, t, memos, patch, patchLength,
-                               leftOut);
-}
-
 // Lane i's four bytes from o0..o3, at 4i, for the sixteen lanes (64 bytes at `to`).
 inline void interleave(v128_t o0, v128_t o1, v128_t o2, v128_t o3, std::uint8_t* to) {
   const v128_t low01 = wasm_i8x16_shuffle(o0, o1, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
@@ -116,7 +100,7 @@ Step reverseUtf8(const unsigned char* d, std::size_t size, std::size_t p, std::s
     if (trigrams > (ascii == ~std::uint64_t{0} ? kMostTrigramsInAscii : kMostTrigrams)) break;
     std::uint64_t leftOutLanes = 0;
     const int commit =
-        recallLanes(d, size, p, context, ascii, t, memos, patch, patchLength, leftOutLanes);
+        recallLanesOfBytes(d, size, p, context, ascii, t, memos, patch, patchLength, leftOutLanes);
     for (int i = 0; i < 4 && 16 * i < commit; ++i)
       if ((alone >> i & 1) != 0)
         interleave(out0(v[i]), out1(v[i]), out2(v[i]), out3(v[i]), bytes + 64 * i);
