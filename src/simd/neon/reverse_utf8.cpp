@@ -76,8 +76,8 @@ Step reverseUtf8(const unsigned char* d, std::size_t size, std::size_t p, std::s
     // neither holds.
     std::uint64_t context = mask64(flag);
     std::uint64_t leftOutLanes = 0;
-    const int commit = recallLanesOfBytes(d, size, p, context, mask64(asciiLanes), t, memos, patch,
-                                   patchLength, leftOutLanes);
+    const int commit = recallLanesOfBytes(d, size, p, context, mask64(asciiLanes), t, memos,
+                                          patch, patchLength, leftOutLanes);
     if (commit < 64) {
       context &= (std::uint64_t{1} << commit) - 1;
       leftOutLanes &= context;
