@@ -51,10 +51,10 @@ class ByteStream {
   // Bytes received and not yet converted.
   std::size_t held() const { return window_.size() - next_; }
 
-  // Where the text stands, on a fall-back: the bytes of the last characters converted, the bytes not yet converted and the offset in
+  // Where the text stands, on a fall-back: the bytes of the last characters converted (the whole
+  // text so far, or at least `reach.behind` units), the bytes not yet converted and the offset in
   // the text as it arrived of the first of them (so that an error after them is reported where
-  // it stands), and whether the place where a byte order mark may stand is behind. The last
-  // characters converted are the whole text so far or at least `reach.behind` units.
+  // it stands), and whether the place where a byte order mark may stand is behind.
   std::string_view history() const { return std::string_view(window_).substr(0, next_); }
   std::string_view pending() const { return std::string_view(window_).substr(next_); }
   std::size_t pendingOffset() const { return offset_ + next_ + grown_; }

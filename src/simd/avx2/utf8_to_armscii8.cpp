@@ -157,8 +157,8 @@ HYCONV_AVX2 inline char* pack(__m256i bytes, unsigned keep, char* out) {
 struct Prepared {
   Steps128 ascii;  // what ASCII writes, less the byte itself
   __m256i others;  // which ASCII does not write itself
-  // A two-byte lead (C0 + k) as one byte, for the blocks of bytes: its row times 64, and 1 where
-  // it has one; `leadsHigh` holds the leads from D0, less (xor) those from C0.
+  // A two-byte lead (0xc0 + k) as one byte, for the blocks of bytes: its row times 64, and 1 where
+  // it has one; `leadsHigh` holds the upper sixteen leads (k from 16), less (xor) the lower.
   __m256i leadsLow, leadsHigh;
   // The same for the blocks of characters: the row times 64, less (xor) 0x80, which turns a last
   // byte into its index in `two`; 1 where the lead has no row (C0 and C1 among them).
@@ -292,7 +292,7 @@ __attribute__((noinline)) HYCONV_AVX2 bool byteBlocks(const unsigned char* p, st
 // The constants of the blocks of characters, built once (kept in registers, or reloaded, rather
 // than rebuilt in the loop).
 struct Constants {
-  __m256i zero, top, fromC0, fromD0, low4, bit, spread;
+  __m256i zero, top, lowerLeads, upperLeads, low4, bit, spread;
 };
 
 // A block of 32 characters gathered: the last byte of each (for ASCII the byte, for two bytes
@@ -347,10 +347,11 @@ HYCONV_AVX2_INLINE bool gather(const unsigned char* q, const Prepared& x, const 
     const __m256i before =
         h == 0 ? _mm256_alignr_epi8(v[0], _mm256_permute2x128_si256(v[0], v[0], 0x08), 15)
                : previous<1>(v[1], v[0]);
-    // Leads from C0 to DF: 0 to 31 less 16 take `rowsLow`, from D0 `rowsHigh` too.
+    // The 32 two-byte leads, shifted to 0-31 less 16: all take `rowsLow`, the upper sixteen
+    // `rowsHigh` too.
     const __m256i row =
-        _mm256_xor_si256(_mm256_shuffle_epi8(x.rowsLow, _mm256_add_epi8(before, c.fromC0)),
-                         _mm256_shuffle_epi8(x.rowsHigh, _mm256_add_epi8(before, c.fromD0)));
+        _mm256_xor_si256(_mm256_shuffle_epi8(x.rowsLow, _mm256_add_epi8(before, c.lowerLeads)),
+                         _mm256_shuffle_epi8(x.rowsHigh, _mm256_add_epi8(before, c.upperLeads)));
     g[h] = _mm256_xor_si256(v[h], _mm256_blendv_epi8(c.zero, row, v[h]));
     noRow |= std::uint64_t{maskOf(_mm256_slli_epi16(row, 7))} << (32 * h);
   }
@@ -431,8 +432,8 @@ HYCONV_AVX2 void charBlocks(const unsigned char* p, std::size_t n, std::size_t& 
   Constants c;
   c.zero = _mm256_setzero_si256();
   c.top = opaque(splat(0x80));
-  c.fromC0 = opaque(splat(0x40));
-  c.fromD0 = opaque(splat(0x30));
+  c.lowerLeads = opaque(splat(0x40));
+  c.upperLeads = opaque(splat(0x30));
   c.low4 = opaque(splat(0x0F));
   c.bit = opaque(_mm256_set1_epi64x(static_cast<long long>(0x8040201008040201u)));
   c.spread = opaque(_mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2,
