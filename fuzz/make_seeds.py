@@ -163,7 +163,7 @@ def special_characters():
 def dispatch_pairs():
     """The pairs in dispatch order, as (from, to) scheme names."""
     code = re.sub(r"//[^\n]*", "", DISPATCH.read_text(encoding="utf-8"))
-    rows = re.findall(r"HYCONV_(?:BYTES_|WORD_BYTES_|WORD_)?ROW\((\d+),\s*(\w+),\s*(\w+)\)", code)
+    rows = re.findall(r"HYCONV_(?:BYTES_|WORD_)?ROW\((\d+),\s*(\w+),\s*(\w+)\)", code)
     rows = sorted((int(n), f, t) for n, f, t in rows)
     if [n for n, _, _ in rows] != list(range(1, len(rows) + 1)) or len(rows) < 28:
         sys.exit(f"make_seeds.py: expected the dispatch rows, numbered from 1, in {DISPATCH}")

@@ -31,14 +31,9 @@ namespace {
     Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to, &from##To##to##Bytes \
   }
 
-// A procedure whose rules read a whole word: HYCONV_WORD_ROW has no road straight from bytes,
-// HYCONV_WORD_BYTES_ROW one that copies what writes itself and walks the rest (word_bytes.hpp).
-#define HYCONV_WORD_ROW(order, from, to)                                              \
-  DispatchRow {                                                                       \
-    Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to, nullptr,    \
-        engine::kWordReach                                                            \
-  }
-#define HYCONV_WORD_BYTES_ROW(order, from, to)                                                \
+// A procedure whose rules read a whole word, with its road straight from bytes, which copies
+// what writes itself and walks the rest (word_bytes.hpp, published.hpp).
+#define HYCONV_WORD_ROW(order, from, to)                                                      \
   DispatchRow {                                                                              \
     Pair{order, Scheme::from, Scheme::to, #from "To" #to}, &from##To##to, &from##To##to##Bytes, \
         engine::kWordReach                                                                   \
@@ -76,18 +71,17 @@ const std::array kRows = {
     HYCONV_BYTES_ROW(28, ALALCRFC1345, ArmSCII8),
     // The schemes that follow today's published tables, after the window's 28. Their rules read
     // a whole word and carry a pending mark along the text.
-    HYCONV_WORD_BYTES_ROW(29, ArmSCII8, ALALC2022),
-    HYCONV_WORD_BYTES_ROW(30, Unicode, ALALC2022),
-    HYCONV_WORD_BYTES_ROW(31, ALALC2022, Unicode),
-    HYCONV_WORD_BYTES_ROW(32, ALALC2022, ArmSCII8),
-    HYCONV_WORD_BYTES_ROW(33, ArmSCII8, BGNPCGN1981),
-    HYCONV_WORD_BYTES_ROW(34, Unicode, BGNPCGN1981),
+    HYCONV_WORD_ROW(29, ArmSCII8, ALALC2022),
+    HYCONV_WORD_ROW(30, Unicode, ALALC2022),
+    HYCONV_WORD_ROW(31, ALALC2022, Unicode),
+    HYCONV_WORD_ROW(32, ALALC2022, ArmSCII8),
+    HYCONV_WORD_ROW(33, ArmSCII8, BGNPCGN1981),
+    HYCONV_WORD_ROW(34, Unicode, BGNPCGN1981),
 };
 
 #undef HYCONV_ROW
 #undef HYCONV_BYTES_ROW
 #undef HYCONV_WORD_ROW
-#undef HYCONV_WORD_BYTES_ROW
 
 }  // namespace
 

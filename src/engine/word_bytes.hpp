@@ -16,7 +16,6 @@
 #include <cstring>
 
 #include "engine/byte_cursors.hpp"
-#include "simd/kernels.hpp"
 #include "unicode/utf8.hpp"
 
 namespace hyconv::engine {
@@ -144,19 +143,6 @@ const std::array<Carried, 0x800>& carriedBelow800() {
   return table;
 }
 
-// Well-formed UTF-16 to UTF-8 at `w`, which has room for three bytes a unit: 32 units at a time
-// through the wide kernel while they hold no surrogate, the rest one by one.
-inline char* encode(std::u16string_view units, char* w) {
-  const char16_t* p = units.data();
-  const char16_t* const end = p + units.size();
-  if (const auto kernel = simd::kernels().utf16ToUtf8; kernel != nullptr && end - p >= 32) {
-    const simd::Step step = kernel(p, static_cast<std::size_t>(end - p), w);
-    p += step.read;
-    w = step.w;
-  }
-  return unicode::putUnits(w, std::u16string_view(p, static_cast<std::size_t>(end - p)));
-}
-
 }  // namespace word_bytes
 
 // `Procedure` is the row's walk over units, and `RulesAlone` its rule list over one unit;
@@ -189,7 +175,7 @@ char* wordBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
       for (const char16_t u : written) *out++ = static_cast<char>(u);
       return out;
     } else {
-      return word_bytes::encode(written, out);
+      return unicode::encodeUnits(written.data(), written.data() + written.size(), out);
     }
   };
   const auto& classes = word_bytes::runClasses<WritesItself, RulesAlone>();

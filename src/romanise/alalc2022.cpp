@@ -112,13 +112,7 @@ bool softSignAfter(Cursor c, Glyph last, bool mayStartWord) {
   return inSoftSignPairs(last, next);
 }
 
-// The letters whose capital is spelt otherwise in a word of capitals ("Kh" and "KH"; "B" is "B").
-constexpr std::array<bool, kLetterCount> kChangesInCapitals = [] {
-  std::array<bool, kLetterCount> changes{};
-  for (int k = 0; k < kLetterCount; ++k)
-    changes[k] = kLetters[k].capital.view() != kAllCapitalLetters[k].capital.view();
-  return changes;
-}();
+constexpr auto kChangedInCapitals = published::changedInCapitals(kLetters);
 
 // VO before YIWN is "u"; the YIWN then writes nothing.
 template <class Source, class Cursor>
@@ -138,7 +132,7 @@ void writeLetterAt(Cursor c, Glyph g, UnitBuffer& out) {
     return;
   }
   const bool allCapital =
-      g.capital && kChangesInCapitals[g.letter] && published::inAllCapitalWord<Source>(c);
+      g.capital && kChangedInCapitals[g.letter] && published::inAllCapitalWord<Source>(c);
   romanise::writeLetter(out, allCapital ? kAllCapitalLetters : kLetters, g);
   if (softSignAfter<Source>(c, g, true)) out.AppendUnit(published::kSoftSign);
 }

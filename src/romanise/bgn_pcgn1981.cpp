@@ -65,13 +65,7 @@ constexpr LetterTable kLetters = {{
     {u"F", u"f"},                  // FEH
 }};
 
-// The letters whose capital is spelt the same in a word of capitals ("B", not "Kh").
-constexpr std::array<bool, kLetterCount> kSameInCapitals = [] {
-  std::array<bool, kLetterCount> same{};
-  for (int k = 0; k < kLetterCount; ++k)
-    same[k] = kLetters[k].capital.view() == published::inCapitals(kLetters[k].capital).view();
-  return same;
-}();
+constexpr auto kChangedInCapitals = published::changedInCapitals(kLetters);
 
 // The spellings of the context rules.
 constexpr Spelling kYe = {u"Ye", u"ye"};
@@ -189,9 +183,8 @@ void rules(Cursor c, UnitBuffer& out) {
   } else if (g.is(YIWN)) {
     writeYiwn<Source>(c, g, out);
   } else if (g.isLetter()) {
-    // A capital whose spelling is the same in a word of capitals ("B") does not ask.
     write(out, kLetters[g.letter],
-          g.capital && kSameInCapitals[g.letter] ? Casing::kCapital : casingOf<Source>(c, g));
+          g.capital && !kChangedInCapitals[g.letter] ? Casing::kCapital : casingOf<Source>(c, g));
   } else if (!Source::kIsArmSCII8 && published::isLigatureForm(unit)) {
     writeLigatureForm<Source>(c, unit, out);
   } else {

@@ -152,6 +152,17 @@ constexpr engine::ShortUnits inCapitals(engine::ShortUnits s) {
   return s;
 }
 
+// By letter, whether its capital is spelt otherwise in a word of capitals ("Kh" and "KH"; "B" is
+// "B"): where it is not, a capital needs not ask about its word. `Letters` is a scheme's table of
+// spellings, by letter.
+template <class Letters>
+constexpr std::array<bool, armenian::kLetterCount> changedInCapitals(const Letters& letters) {
+  std::array<bool, armenian::kLetterCount> changed{};
+  for (int k = 0; k < armenian::kLetterCount; ++k)
+    changed[k] = letters[k].capital.view() != inCapitals(letters[k].capital).view();
+  return changed;
+}
+
 // Whether the word around the cursor has two or more Armenian letters, all of them capitals.
 // The ligature ECH YIWN and its presentation forms have no capital.
 template <class Source, class Cursor>

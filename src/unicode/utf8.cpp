@@ -242,27 +242,13 @@ void Utf8Decoder::finish(UnitBuffer& out) {
   }
 }
 
-void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
-  // At most three bytes per unit (a surrogate pair takes four for two units): write in place.
-  const std::size_t base = out.size();
-  out.resize(checkedAdd(base, checkedAdd(checkedMul(3, units.size()), 3)));
-  char* w = out.data() + base;
-  const char16_t* p = units.data();
-  const char16_t* const end = p + units.size();
-  if (high_ != 0 && p != end) {  // the partner of a high surrogate from the last piece
-    w = writeSurrogates(w, high_, *p);
-    if (*p >= 0xDC00 && *p <= 0xDFFF) ++p;
-    high_ = 0;
-  }
+char* encodeUnits(const char16_t* p, const char16_t* end, char* w, char16_t* heldHigh) {
   // Blocks of units with no surrogate go through the wide kernel, where the processor has it;
   // the block it stops at, and the 31 units after it, are written here first.
   const auto kernel = simd::kernels().utf16ToUtf8;
   const char16_t* wideFrom = kernel != nullptr ? p : end;
   while (p != end) {
     if (p >= wideFrom) {
-      // Room: the kernel's three bytes a unit (three a unit and three more were made, less at
-      // most one for a pair begun in the piece before).
-      HYCONV_ASSUME(out.data() + out.size() - w >= 3 * (end - p));
       const simd::Step step = kernel(p, static_cast<std::size_t>(end - p), w);
       p += step.read;
       w = step.w;
@@ -296,14 +282,33 @@ void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
       w[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
       w[2] = static_cast<char>(0x80 | (u & 0x3F));
       w += 3;
-    } else if (u <= 0xDBFF && p == end) {
-      high_ = u;  // its partner may come with the next piece
+    } else if (u <= 0xDBFF && p == end && heldHigh != nullptr) {
+      *heldHigh = u;  // its partner may come with the next piece
     } else {
       const char16_t next = p == end ? 0 : *p;
       w = writeSurrogates(w, u, next);
       if (u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) ++p;
     }
   }
+  return w;
+}
+
+void Utf8Encoder::encode(std::u16string_view units, std::string& out) {
+  // At most three bytes per unit (a surrogate pair takes four for two units): write in place.
+  const std::size_t base = out.size();
+  out.resize(checkedAdd(base, checkedAdd(checkedMul(3, units.size()), 3)));
+  char* w = out.data() + base;
+  const char16_t* p = units.data();
+  const char16_t* const end = p + units.size();
+  if (high_ != 0 && p != end) {  // the partner of a high surrogate from the last piece
+    w = writeSurrogates(w, high_, *p);
+    if (*p >= 0xDC00 && *p <= 0xDFFF) ++p;
+    high_ = 0;
+  }
+  // Room: three bytes a unit and three more were made, less at most one for a pair begun in the
+  // piece before.
+  HYCONV_ASSUME(out.data() + out.size() - w >= 3 * (end - p));
+  w = encodeUnits(p, end, w, &high_);
   out.resize(static_cast<std::size_t>(w - out.data()));
 }
 

@@ -1,7 +1,7 @@
 // The one UTF-8 core: reading a character (decodeAt, charLength), checking a text (checkUtf8, with
 // the kernels where the processor has them), decoding into UTF-16 units (characters beyond the
-// BMP become surrogate pairs, Utf8Decoder) and encoding back (putUnits, Utf8Encoder). Every path
-// of the library reads and writes UTF-8 through these.
+// BMP become surrogate pairs, Utf8Decoder, decodeWellFormed) and encoding back (putUnits,
+// encodeUnits, Utf8Encoder). Every path of the library reads and writes UTF-8 through these.
 #pragma once
 
 #include <bit>
@@ -57,6 +57,13 @@ class Utf8Decoder {
 
   void decodeBody(std::string_view bytes, UnitBuffer& out);
 };
+
+// Writes the UTF-8 of the units [p, end) at `w`, which has room for three bytes a unit: blocks
+// without surrogates through the wide kernel where there is one, Latin and Armenian four units a
+// step. A surrogate pair becomes one four-byte character, a lone surrogate U+FFFD; a high
+// surrogate that ends the units is kept in `*heldHigh` where it is given (its partner may follow
+// in the next piece). Returns where writing stopped.
+char* encodeUnits(const char16_t* p, const char16_t* end, char* w, char16_t* heldHigh = nullptr);
 
 // Appends the UTF-8 form of UTF-16 units. A surrogate pair becomes one four-byte character; the
 // converters never write a lone surrogate, and one would become U+FFFD.
