@@ -135,7 +135,8 @@ std::vector<std::string> fragments(bool oddOnes) {
                                 "g.",     "r.",   "o!",     "a",      "b",         "Q",
                                 "x",      "W",    "w",      "abc",    "Armenia",   "中文",
                                 "😀",      "𐌰",    "é",      "ñ",      "ß",         "\xEF\xBB\xBF",
-                                "%s",     "<p>",  "</a>",   "1234"};
+                                "%s",     "<p>",  "</a>",   "1234",   "ՌՈՒԲԵՆ",     "Ռուբեն",
+                                "ԽԱՉ",    "Խ",    "Ռ"};
   if (oddOnes) {
     f.insert(f.end(), {"\u030C", "J\u030C", "e\u0301", "\u0301", "Z\u030C", "\u0327",
                        "\x80", "\xC3", "\xE2\x82", "\xF0\x9F", "\xFF", "\xED\xA0\x80", "\xC0\x80"});
@@ -158,7 +159,11 @@ TEST(FastPath, EveryPairEqualsTheRuleWalkWholeAndInPieces) {
       SCOPED_TRACE(std::string(pair.procedure));
       for (int round = 0; round < 160; ++round) {
         std::string input;
-        if (isByteScheme(pair.from)) {
+        if (isByteScheme(pair.from) && round % 2 == 1) {
+          // Armenian as ArmSCII-8 holds it: words of capitals, marks before a sentence's end.
+          input = convertBytes(Scheme::Unicode, Scheme::ArmSCII8,
+                               text(rng, plain, std::uniform_int_distribution<std::size_t>(0, 60)(rng)));
+        } else if (isByteScheme(pair.from)) {
           const int n = std::uniform_int_distribution<int>(0, 300)(rng);
           for (int i = 0; i < n; ++i)
             input += static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));

@@ -179,7 +179,7 @@ void UnicodeToALALC2022(const engine::Input& in, std::ptrdiff_t begin, std::ptrd
 char* ArmSCII8ToALALC2022Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                std::size_t end, char* w, engine::Scratch& s) {
   return published::walkBytes<&rules<ArmSCII8Source, engine::ByteCursor>,
-                              &rules<ArmSCII8Source, engine::RecordingCursor>>(d, size, begin,
+                              &rules<ArmSCII8Source, published::CasingProbe>>(d, size, begin,
                                                                               end, w, s);
 }
 

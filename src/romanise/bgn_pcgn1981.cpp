@@ -208,7 +208,7 @@ void UnicodeToBGNPCGN1981(const engine::Input& in, std::ptrdiff_t begin, std::pt
 char* ArmSCII8ToBGNPCGN1981Bytes(const unsigned char* d, std::size_t size, std::size_t begin,
                                std::size_t end, char* w, engine::Scratch& s) {
   return published::walkBytes<&rules<ArmSCII8Source, engine::ByteCursor>,
-                              &rules<ArmSCII8Source, engine::RecordingCursor>>(d, size, begin,
+                              &rules<ArmSCII8Source, published::CasingProbe>>(d, size, begin,
                                                                               end, w, s);
 }
 

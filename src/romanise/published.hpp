@@ -275,7 +275,12 @@ void writeNonLetter(Cursor c, UnitBuffer& out, char16_t leftGuillemet, char16_t 
     case Mark::kEmphasis: return;
     case Mark::kNone: break;
   }
-  if (closesSentence<Source>(c) && writePending(out)) return;
+  // Only a pending mark asks whether the sentence closes here: with none, a full stop reads no
+  // neighbour and is written as any sign.
+  if (out.carry != 0 && closesSentence<Source>(c)) {
+    writePending(out);
+    return;
+  }
   if (u == u'?' || u == u'!') out.carry = 0;
   if (u == u'\r' || u == u'\n') writePending(out);
   const int w = plainSignOutput<Source>(u, leftGuillemet, rightGuillemet);
@@ -314,44 +319,132 @@ void walk(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end, Uni
 
 // ---- Straight from ArmSCII-8 bytes ----
 
-// What each byte writes wherever it stands, as UTF-8: found by running the rules on the byte
-// alone, with every pending mark. A byte whose rules read no neighbour, write the same whatever
-// is pending and leave it as it was writes that everywhere but at the text's end (where a pending
-// mark follows it); any other byte is left to the rules (`contextual`).
-template <void (*RulesAlone)(engine::RecordingCursor, UnitBuffer&)>
-const std::array<engine::Entry, 256>& writtenAlone() {
-  static const std::array<engine::Entry, 256> table = [] {
-    std::array<engine::Entry, 256> t{};
+// A byte alone, as engine::RecordingCursor has it, with one more question answered without
+// reading: whether its word is all capitals (`allCapital`). A capital whose rules read nothing
+// but that is written one of two ways, and the walk below asks the word itself.
+class CasingProbe {
+ public:
+  CasingProbe(int unit, bool allCapital, bool* read)
+      : alone_(unit, read), allCapital_(allCapital) {}
+  int unit() const { return alone_.unit(); }
+  int before(int k = 1) const { return alone_.before(k); }
+  int after(int k = 1) const { return alone_.after(k); }
+  bool atTextStart() const { return alone_.atTextStart(); }
+  bool atWordStart() const { return alone_.atWordStart(); }
+  bool allCapital() const { return allCapital_; }
+
+ private:
+  engine::RecordingCursor alone_;
+  bool allCapital_;
+};
+
+template <class Source>
+bool inAllCapitalWord(CasingProbe c) {
+  return c.allCapital();
+}
+
+// What each byte writes wherever it stands, as UTF-8, found by running the rules on the byte
+// alone, once with each pending mark (0, "!", "?"):
+//   - `alike[byte]`, where the rules read no neighbour, write the same whatever is pending and
+//     leave it as it was: most bytes, looked up first and without waiting for the one before;
+//   - `entry[pending][byte]`, where the rules read no neighbour, with the pending mark it leaves
+//     in `pendingAfter` (the marks themselves, the sentence's closers, the line ends);
+//   - `capital[byte]` and `allCapital[byte]` where `cased`: the rules read only whether the
+//     byte's word is all capitals, leave the pending mark alone and write the same whatever it
+//     is (a capital spelt "Rr", or "RR" in a word of capitals).
+// The text's last byte always goes through the rules, which write a mark still pending after it.
+struct BytesAlone {
+  static constexpr std::size_t kPendings = 3;
+  std::array<engine::Entry, 256> alike{};
+  std::array<std::array<engine::Entry, 256>, kPendings> entry{};
+  std::array<std::array<std::uint8_t, 256>, kPendings> pendingAfter{};
+  std::array<engine::Entry, 256> capital{}, allCapital{};
+  std::array<bool, 256> cased{};
+  std::array<bool, 256> wordUnit{};  // isWordUnit, by byte
+};
+static_assert(kPendingExclamation < BytesAlone::kPendings &&
+              kPendingQuestion < BytesAlone::kPendings);
+
+template <void (*RulesAlone)(CasingProbe, UnitBuffer&)>
+const BytesAlone& bytesAlone() {
+  static const BytesAlone table = [] {
+    BytesAlone t;
     for (int byte = 0; byte < 256; ++byte) {
-      bool read = false, alike = true;
-      UnitBuffer first;
-      for (std::uint32_t pending : {0u, kPendingExclamation, kPendingQuestion}) {
-        UnitBuffer out;
-        out.carry = pending;
-        RulesAlone(engine::RecordingCursor(byte, &read), out);
-        alike = alike && out.carry == pending && (pending == 0 || out.view() == first.view());
-        if (pending == 0) first = std::move(out);
+      const auto b = static_cast<std::size_t>(byte);
+      bool casedAlike = true;
+      UnitBuffer spelt[2];  // without pending mark: not all capitals, all capitals
+      for (std::uint32_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
+        UnitBuffer ways[2];
+        bool read[2] = {false, false};
+        for (int all = 0; all < 2; ++all) {
+          ways[all].carry = pending;
+          RulesAlone(CasingProbe(byte, all == 1, &read[all]), ways[all]);
+        }
+        if (!read[0] && !read[1] && ways[0].view() == ways[1].view() &&
+            ways[0].carry == ways[1].carry) {
+          t.entry[pending][b] = engine::entryOf(ways[0].view());
+          t.pendingAfter[pending][b] = static_cast<std::uint8_t>(ways[0].carry);
+        }
+        casedAlike = casedAlike && !read[0] && !read[1] && ways[0].carry == pending &&
+                     ways[1].carry == pending &&
+                     (pending == 0 || (ways[0].view() == spelt[0].view() &&
+                                       ways[1].view() == spelt[1].view()));
+        if (pending == 0) {
+          spelt[0] = std::move(ways[0]);
+          spelt[1] = std::move(ways[1]);
+        }
       }
-      if (!read && alike) t[static_cast<std::size_t>(byte)] = engine::entryOf(first.view());
+      bool same = true;
+      for (std::size_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
+        const engine::Entry& e = t.entry[pending][b];
+        same = same && !e.contextual && t.pendingAfter[pending][b] == pending &&
+               std::string_view(e.bytes, e.length) ==
+                   std::string_view(t.entry[0][b].bytes, t.entry[0][b].length);
+      }
+      if (same) t.alike[b] = t.entry[0][b];
+      t.wordUnit[b] = isWordUnit<armenian::ArmSCII8Source>(byte);
+      if (casedAlike && spelt[0].view() != spelt[1].view()) {
+        t.cased[b] = true;
+        t.capital[b] = engine::entryOf(spelt[0].view());
+        t.allCapital[b] = engine::entryOf(spelt[1].view());
+      }
     }
     return t;
   }();
   return table;
 }
 
-// The byte path from ArmSCII-8: each byte's entry where it has one, the rules (over the bytes as
+// The byte path from ArmSCII-8: each byte's entry for the mark pending where it has one, the
+// two spellings of a cased capital after a look at its word, and the rules (over the bytes as
 // units, `Rules`) and the pending mark at the text's end everywhere else.
 template <void (*Rules)(engine::ByteCursor, UnitBuffer&),
-          void (*RulesAlone)(engine::RecordingCursor, UnitBuffer&)>
+          void (*RulesAlone)(CasingProbe, UnitBuffer&)>
 char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std::size_t end,
                 char* w, engine::Scratch& s) {
-  const auto& table = writtenAlone<RulesAlone>();
+  const BytesAlone& t = bytesAlone<RulesAlone>();
+  std::uint32_t pending = s.units.carry;
   for (std::size_t p = begin; p < end; ++p) {
-    const engine::Entry& e = table[d[p]];
-    if (!e.contextual && p + 1 < size) {
-      w = engine::put(w, e);
-      continue;
+    const std::size_t b = d[p];
+    HYCONV_ASSUME(pending < BytesAlone::kPendings);
+    if (p + 1 < size) {
+      if (const engine::Entry& e = t.alike[b]; !e.contextual) {
+        w = engine::put(w, e);
+        continue;
+      }
+      if (const engine::Entry& e = t.entry[pending][b]; !e.contextual) {
+        w = engine::put(w, e);
+        pending = t.pendingAfter[pending][b];
+        continue;
+      }
+      if (t.cased[b]) {
+        // A capital between two units that are not of a word is a word of one letter.
+        const bool all = (t.wordUnit[d[p + 1]] || (p > 0 && t.wordUnit[d[p - 1]])) &&
+                         inAllCapitalWord<armenian::ArmSCII8Source>(engine::ByteCursor(d, size, p));
+        w = engine::put(w, all ? t.allCapital[b] : t.capital[b]);
+        continue;
+      }
     }
+    s.units.carry = pending;
     w = engine::throughRules<false>(
         [&](UnitBuffer& out) {
           const engine::ByteCursor c(d, size, p);
@@ -359,7 +452,9 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
           finishUnit(c, out);
         },
         w, s);
+    pending = s.units.carry;
   }
+  s.units.carry = pending;
   return w;
 }
 
