@@ -64,8 +64,9 @@ class ByteStream {
   // How many bytes the rules' look-ahead may span in UTF-8 at least: kLookAhead characters of
   // four bytes after a character of four, with room to spare. A unit takes three bytes at most.
   static constexpr std::size_t kUtf8Margin = 32;
-  // Input converted at once: its output goes through a buffer that stays in cache.
-  static constexpr std::size_t kBlock = std::size_t{1} << 12;
+  // Input converted at once: its output goes through a buffer that stays in cache. The kernels
+  // leave the last 64 to 130 bytes of each block to the loops: 4 KiB blocks cost 1-3%.
+  static constexpr std::size_t kBlock = std::size_t{1} << 13;
   static constexpr std::size_t kBufferSize = kBlock * kMostBytesPerByte + kSlack;
   // The most bytes normalized at once: stretches closer than this to each other go together.
   static constexpr std::size_t kMostNormalized = std::size_t{1} << 14;
