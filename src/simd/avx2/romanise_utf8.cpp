@@ -36,6 +36,9 @@ struct RomanTables {
   ChainedRows<4> digit[4];  // the four places' digits, by letter << 3 | class
   alignas(16) std::uint8_t base[16];
   unsigned places;  // bit k where a letter's digit in place k is ever nonzero
+  // Whether the ASCII from 0x2F on is all of one kind (in every scheme: of no class the rules
+  // name), so that its indexes may be read as 0x2F.
+  bool asciiOfOneKind;
 };
 
 HYCONV_AVX2 void prepare(RomanTables& x, const RomanUtf8Tables& t) {
@@ -58,6 +61,8 @@ HYCONV_AVX2 void prepare(RomanTables& x, const RomanUtf8Tables& t) {
                  at(t.contextOut[2]), at(t.contextOut[3]), at(t.contextLength));
   }
   x.entries[RomanTables::kNothing] = 0;
+  x.asciiOfOneKind =
+      std::all_of(kind + 0x30, kind + 0x80, [&](std::uint8_t k) { return k == kind[0x2F]; });
   x.kind.prepare(kind);
   x.places = 0;
   for (int k = 0; k < 4; ++k) {
@@ -182,15 +187,21 @@ struct Chars {
 // The characters of `index` (their entries those of their indexes, for now).
 HYCONV_AVX2_INLINE Chars classify(__m256i index, const RomanTables& x, const Constants& c) {
   Chars h;
-  // Most blocks of Armenian text hold no ASCII from 0x30 (letters, digits) and no index from 0xE0
-  // (U+0590 on): the rows of those are left out of the look-up.
+  // Most blocks of Armenian text hold no index from 0xE0 (U+0590 on), and the ASCII from 0x30
+  // (letters, digits, the markup around the text) is read as 0x2F, of the same kind: the rows of
+  // those are left out of the look-up. (The signed minimum leaves the indexes from 0x80 as they
+  // are.)
   const auto beyondArmenian = static_cast<std::uint32_t>(
       _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpgt_epi8(index, c.minus33), index)));
-  const auto asciiLetters =
-      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(index, c.lastLow)));
-  h.kind = beyondArmenian != 0 ? lookUp256(x.kind, index)
-           : asciiLetters != 0 ? lookUp256<8, 6>(x.kind, index)
-                               : lookUp256<3, 6>(x.kind, index);
+  if (beyondArmenian != 0) {
+    h.kind = lookUp256(x.kind, index);
+  } else if (x.asciiOfOneKind) [[likely]] {
+    h.kind = lookUp256<3, 6>(x.kind, _mm256_min_epi8(index, c.lastLow));
+  } else {
+    const auto asciiLetters =
+        static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(index, c.lastLow)));
+    h.kind = asciiLetters != 0 ? lookUp256<8, 6>(x.kind, index) : lookUp256<3, 6>(x.kind, index);
+  }
   h.entryLow = index;
   h.entryHigh = _mm256_setzero_si256();
   return h;
