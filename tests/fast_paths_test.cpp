@@ -547,5 +547,36 @@ TEST(FastPath, EncodingsWithAndWithoutTheWideKernels) {
   });
 }
 
+// The reverses' portable loop takes eight ASCII units among ASCII neighbours at a time and each
+// other character alone, and the check of Latin text reads its letters with diacritics (leads up
+// to 0xcb) sixteen bytes at a time. Runs of ASCII of every length from 0 to 19 stand between
+// other characters (letters with diacritics, a sign of three bytes, a combining mark, letters a
+// scheme does not read), so that each falls at every place of those eight and sixteen: a key cut
+// from a byte beyond ASCII, a stop a character late or a mark taken for stable text gives another
+// output than the rule walk.
+TEST(FastPath, ReverseRunsOfEveryLengthBetweenOtherCharacters) {
+  const std::string ascii = "Tch'ev yev ts'kh ou, Je p'u t'ik Dzor: vo ye'r oghj. ";
+  const std::string others[] = {"ē", "ṙ", "«", "č", "e\u0301", "ǰ", "Ə", "ç", "ġ", "\u02BF",
+                                "…", "Ō", "ł", "\u0300"};
+  std::mt19937 rng(7);
+  test::underEveryTier([&](simd::Tier) {
+    for (const Pair& pair : pairs()) {
+      if (pair.from == Scheme::Unicode || isByteScheme(pair.from)) continue;
+      if (pair.to != Scheme::Unicode && pair.to != Scheme::ArmSCII8) continue;
+      SCOPED_TRACE(std::string(pair.procedure));
+      for (std::size_t run = 0; run < 20; ++run) {
+        std::string input;
+        for (std::size_t k = 0; input.size() < 500; ++k) {
+          for (std::size_t i = 0; i < run; ++i) input += ascii[(k * 11 + i) % ascii.size()];
+          input += others[k % std::size(others)];
+        }
+        const Result expected = reference(pair, input);
+        ASSERT_EQ(streamed(pair, input, rng, 0), expected) << run;
+        ASSERT_EQ(streamed(pair, input, rng, 70), expected) << run;
+      }
+    }
+  });
+}
+
 }  // namespace
 }  // namespace hyconv

@@ -7,6 +7,7 @@
 #include "reverse/memos.hpp"
 #include "simd/kernels.hpp"
 #include "simd/memo.hpp"
+#include "simd/scalar/reverse_utf8.hpp"
 #include "unicode/utf8.hpp"
 
 #include <algorithm>
@@ -119,37 +120,6 @@ class BytesCursor {
   }
 };
 
-// Writes what the memos keep for the units from `p` (at least 2) on, while each unit and its
-// neighbours one away, or else two, are ASCII and a memo holds them; returns where it stopped.
-// Its own function, so that the writing position stays in a register.
-struct Recalled {
-  std::size_t p;
-  char* w;
-};
-[[gnu::noinline]] inline Recalled recallRun(const simd::ReverseMemos& memos,
-                                            const unsigned char* d, std::size_t size, std::size_t p,
-                                            std::size_t end, char* w) {
-  for (std::uint32_t bytes; p < end && p + 6 <= size; ++p) {
-    std::uint64_t five;
-    std::memcpy(&five, d + p - 2, 8);
-    unsigned count;
-    const std::uint16_t n = (five & 0x80808000u) != 0
-                                ? simd::TrigramMemo::kUnknown
-                                : memos.trigrams.number(simd::TrigramMemo::keyOf(five >> 8));
-    if (n > simd::TrigramMemo::kReadsFartherNumber) {
-      const std::uint64_t word = memos.trigrams.output(n);
-      bytes = simd::bytesOf(word);
-      count = simd::countOf(word);
-    } else if ((five & 0x800000u) != 0 ||
-               !memos.context.written(decltype(memos.context)::keyOf(five), bytes, count)) {
-      break;
-    }
-    std::memcpy(w, &bytes, 4);
-    w += count;
-  }
-  return {p, w};
-}
-
 // The walk of a reverse transliteration straight from UTF-8 to the target's bytes. `Rules` runs
 // the scheme's rule list over any cursor. A unit for which the rule list reads no neighbour writes
 // the same wherever it stands: for the units of one and two bytes, what it writes is compiled
@@ -157,10 +127,11 @@ struct Recalled {
 // for the others, what kind of output it has is found the first time it is met (copied, left
 // out). A unit whose neighbours count writes what a memo kept for it and its neighbours (a
 // trigram of ASCII units, else five bytes, else sixteen), or what the rule list writes there,
-// kept for next time where it read no farther and the memos are learning. Every other position
-// runs the rule list, both halves of a character beyond the BMP included: where the units the
-// rules may read are all ASCII, one unit a byte, over engine::ByteCursor, elsewhere over
-// engine::Utf8Cursor.
+// kept for next time where it read no farther and the memos are learning. The tier's kernel and
+// the portable loop (simd/scalar/reverse_utf8.hpp) read the tables and memos; this loop takes
+// the characters they stop at. Every other position runs the rule list, both halves of a
+// character beyond the BMP included: where the units the rules may read are all ASCII, one unit a
+// byte, over engine::ByteCursor, elsewhere over engine::Utf8Cursor.
 template <class Target, class Rules>
 char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size_t begin,
                 std::size_t end, char* w, engine::Scratch& s) {
@@ -235,7 +206,18 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
   static constexpr char kPair = 0;
   if (!s.memos) s.memos = sharedMemos(&kPair);
   simd::ReverseMemos& memos = *s.memos;
-  const auto kernel = simd::kernels().reverseUtf8;
+  // The AVX2 kernel pays where most letters write alone (its look-ups give them 32 at a time);
+  // where a third of the small letters or more read their neighbours, nearly every lane goes to
+  // the memos one by one, and the portable loop, whose trigrams' keys are cut from words of the
+  // bytes, serves the text alone at less cost.
+  static const bool mostlyContext = [] {
+    int context = 0;
+    for (int b = 'a'; b <= 'z'; ++b) context += (kernelTables.length[b] & 0x80) != 0;
+    return 3 * context >= 26;
+  }();
+  const simd::Kernels& tier = simd::kernels();
+  const auto kernel =
+      tier.tier == simd::Tier::Avx2 && mostlyContext ? nullptr : tier.reverseUtf8;
 
   // What the rules write over `cursor`, as a word of the memos: kReadsFarther where they read
   // farther than it holds, left a character out or wrote more than four bytes.
@@ -349,10 +331,13 @@ char* walkBytes(Rules rules, const unsigned char* d, std::size_t size, std::size
         p += step.read;
         w = step.w;
       }
-      if (p < end && d[p] < 0x80) {  // the memos of ASCII units among ASCII neighbours
-        const Recalled r = recallRun(memos, d, size, p, std::min(end, retry.next()), w);
-        p = r.p;
-        w = r.w;
+      if (p < end) {  // the tables and memos, a character at a time, up to the kernel's turn
+        const simd::Step step =
+            simd::scalar::reverseUtf8(d, size, p, std::min(end, retry.next()), w, kernelTables,
+                                      memos);
+        s.units.noteLeftOut(step.leftOut);
+        p += step.read;
+        w = step.w;
       }
       if (p >= end) break;
     }

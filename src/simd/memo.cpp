@@ -55,7 +55,7 @@ TrigramMemo::~TrigramMemo() {
 std::uint64_t TrigramMemo::keep(std::uint32_t key, std::uint64_t word) {
   std::uint8_t number = kReadsFartherNumber;
   if ((word & kReadsFarther) == 0) {
-    word = (word & 0x7FFFFFFFFFu) | kValid;
+    word &= 0x7FFFFFFFFFu;
     const std::lock_guard<std::mutex> hold(outputsLock_);
     std::size_t k = 2;
     while (k < outputCount_ && output(static_cast<std::uint16_t>(k)) != word) ++k;

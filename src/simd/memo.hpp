@@ -50,24 +50,35 @@ class TrigramMemo {
     return static_cast<std::uint32_t>((threeBytes & 0x7F) | (threeBytes >> 1 & 0x3F80) |
                                       (threeBytes >> 2 & 0x1FC000));
   }
-  // The number kept for `key`: kUnknown, kReadsFartherNumber, or one that `output` gives.
-  std::uint16_t number(std::uint32_t key) const {
-    return __atomic_load_n(&numbers_[key], __ATOMIC_ACQUIRE);
-  }
-  // The word of a number beyond kReadsFartherNumber.
-  std::uint64_t output(std::uint16_t n) const {
-    return __atomic_load_n(&outputs_[n], __ATOMIC_RELAXED);
-  }
+  // The table read through its own pointers, for a loop that writes bytes between look-ups (a
+  // byte written may alias the memo itself, so the memo's members would be read again each time).
+  struct View {
+    const std::uint8_t* numbers;
+    const std::uint64_t* outputs;
+    // The number kept for `key`: kUnknown, kReadsFartherNumber, or one that `output` gives.
+    std::uint16_t number(std::uint32_t key) const {
+      return __atomic_load_n(&numbers[key], __ATOMIC_ACQUIRE);
+    }
+    // The bytes of a number beyond kReadsFartherNumber and their count, as bytesOf() and
+    // countOf() read them, without kValid: the count is the word shifted by 32.
+    std::uint64_t output(std::uint16_t n) const {
+      return __atomic_load_n(&outputs[n], __ATOMIC_RELAXED);
+    }
+  };
+  View view() const { return {numbers_, outputs_}; }
+  std::uint16_t number(std::uint32_t key) const { return view().number(key); }
+  std::uint64_t output(std::uint16_t n) const { return view().output(n); }
   std::uint64_t find(std::uint32_t key) const {
     const std::uint16_t n = number(key);
-    return n == kUnknown ? 0 : n == kReadsFartherNumber ? kValid | kReadsFarther : output(n);
+    if (n == kUnknown) return 0;
+    return kValid | (n == kReadsFartherNumber ? kReadsFarther : output(n));
   }
   // Keeps a word; returns it as find() will give it.
   std::uint64_t keep(std::uint32_t key, std::uint64_t word);
 
  private:
   std::uint8_t* numbers_;
-  std::uint64_t* outputs_;  // each with kValid
+  std::uint64_t* outputs_;  // bytes and count alone
   std::size_t outputCount_ = 2;
   std::mutex outputsLock_;  // taken only where a trigram is seen for the first time
 };

@@ -349,22 +349,33 @@ inline std::uint64_t twoByteTextFaults(std::uint64_t x, std::uint64_t carried,
 // Sixteen bytes at a time, then eight, while they are ASCII and characters of two bytes
 // (Armenian words and the spaces between them): every continuation byte follows a lead of two
 // bytes (C2-DF) and every such lead is followed by one, the lead that ends eight bytes by the
-// first of the next eight. Returns the start of the first character not read so.
-std::size_t skipTwoByteText(const unsigned char* d, std::size_t i, std::size_t n) {
+// first of the next eight. Returns the start of the first character not read so. Where
+// `belowU0300`, only the leads of U+0080..U+02FF (C2-CB), whose characters are all stable, are
+// read so (Latin letters with their diacritics).
+std::size_t skipTwoByteText(const unsigned char* d, std::size_t i, std::size_t n,
+                            bool belowU0300 = false) {
   if constexpr (std::endian::native != std::endian::little) return i;
+  // Bit 7 of a byte whose low five bits are 0x0C or more (a lead from 0xCC on).
+  const std::uint64_t fromCC = belowU0300 ? 0x7474747474747474u : 0;
+  const auto faults = [fromCC](std::uint64_t x, std::uint64_t carried, std::uint64_t& leads) {
+    const std::uint64_t f = twoByteTextFaults(x, carried, leads);
+    return f | (leads & ((x & 0x1F1F1F1F1F1F1F1Fu) + fromCC));
+  };
   std::uint64_t carried = 0;  // bit 7: the last byte read is a lead
   std::uint64_t x[2], leads[2];
   while (n - i >= 16) {
     std::memcpy(x, d + i, 16);
-    const std::uint64_t faults = twoByteTextFaults(x[0], carried, leads[0]) |
-                                 twoByteTextFaults(x[1], leads[0] >> 56, leads[1]);
-    if (faults != 0) break;
+    if (((x[0] | x[1]) & 0x8080808080808080u) == 0 && carried == 0) {  // ASCII alone
+      i += 16;
+      continue;
+    }
+    if ((faults(x[0], carried, leads[0]) | faults(x[1], leads[0] >> 56, leads[1])) != 0) break;
     carried = leads[1] >> 56;
     i += 16;
   }
   while (n - i >= 8) {
     std::memcpy(x, d + i, 8);
-    if (twoByteTextFaults(x[0], carried, leads[0]) != 0) break;
+    if (faults(x[0], carried, leads[0]) != 0) break;
     carried = leads[0] >> 56;
     i += 8;
   }
@@ -444,8 +455,10 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
   const auto kernel = simd::kernels().validateUtf8;
   // A call of this kernel costs little: it waits only where it reads nothing.
   simd::KernelRetry retry(kernel != nullptr, 0, 1);
-  // Without the kernel, text of one- and two-byte characters is read eight bytes at a time.
+  // Without the kernel, text of one- and two-byte characters is read eight bytes at a time (where
+  // stability matters, from a letter of two bytes on, those below U+0300).
   const bool eightAtATime = kernel == nullptr && !stableOnly;
+  const bool latinEightAtATime = kernel == nullptr && stableOnly;
   std::size_t i = 0;
   while (i < n) {
     if (retry.due(i)) {
@@ -472,11 +485,28 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
       const char32_t cp = ((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu);
       if (stableOnly && !stableTwo[cp]) return {i, true};
       i += 2;
+      if (!latinEightAtATime) continue;
+      if (b0 < 0xCC) {
+        i = skipTwoByteText(d, i, n, true);
+        continue;
+      }
+      // Words of another alphabet whose letters are all stable (Cyrillic, Greek): letters of
+      // such leads and ASCII between them, a byte at a time without the loop's other tests.
+      while (i + 1 < n) {
+        const unsigned b = d[i];
+        if (b < 0x80) {
+          ++i;
+        } else if (b - 0xC2u < 0x1Eu && (leads & leadBit(b)) != 0 && isContinuation(d[i + 1])) {
+          i += 2;
+        } else {
+          break;
+        }
+      }
       continue;
     }
     // Three bytes (other scripts): checked inline; the ideographs are all stable.
     if (const char32_t cp = threeByteAt(d, i, n); cp != 0) {
-      if (stableOnly && !isStableCharacter(cp)) return {i, true};
+      if (stableOnly && (leads & leadBit(b0)) == 0 && !isStableCharacter(cp)) return {i, true};
       i += 3;
       continue;
     }
