@@ -765,6 +765,16 @@ Walked walkUtf8Plain(const unsigned char* d, std::size_t size, std::size_t p, st
                 continue;
               }
             }
+            // A character of three bytes and those after it (a word of another script): copied.
+            if ((x & 0xF0) == 0xE0) {
+              const unsigned char* r = q;
+              do r += 3;
+              while (r < d + stop && (*r & 0xF0) == 0xE0);
+              std::memcpy(w, q, static_cast<std::size_t>(r - q));
+              w += r - q;
+              q = r;
+              continue;
+            }
             p = static_cast<std::size_t>(q - d);
             break;
           }
@@ -840,11 +850,15 @@ Walked walkUtf8Plain(const unsigned char* d, std::size_t size, std::size_t p, st
       cp = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
       length = 2;
     } else {
-      // Three or four bytes: copied (a romanisation copies every unit it has no row for).
-      length = b0 < 0xF0 ? 3 : 4;
-      for (std::size_t k = 0; k < length; ++k) w[k] = static_cast<char>(d[p + k]);
-      w += length;
-      p += length;
+      // Three or four bytes, and the characters of three or four bytes after them: copied (a
+      // romanisation copies every unit it has no row for). Text of other scripts is mostly such
+      // runs.
+      std::size_t q = p;
+      do q += d[q] < 0xF0 ? 3 : 4;
+      while (q < stop && d[q] >= 0xE0);
+      std::memcpy(w, d + p, q - p);
+      w += q - p;
+      p = q;
       continue;
     }
     const std::uint64_t word = t.word[cp];

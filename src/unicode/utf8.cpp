@@ -508,6 +508,19 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
     if (const char32_t cp = threeByteAt(d, i, n); cp != 0) {
       if (stableOnly && (leads & leadBit(b0)) == 0 && !isStableCharacter(cp)) return {i, true};
       i += 3;
+      if (!eightAtATime) continue;
+      // Text of another script (CJK): its characters of three bytes and the ASCII between them,
+      // without a look for characters of two bytes before each.
+      while (i < n) {
+        const unsigned b = d[i];
+        if (b < 0x80) {
+          ++i;
+        } else if (b >= 0xE0 && threeByteAt(d, i, n) != 0) {
+          i += 3;
+        } else {
+          break;
+        }
+      }
       continue;
     }
     bool cut = false;
