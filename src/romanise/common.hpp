@@ -740,6 +740,27 @@ template <const PlainTable<UnicodeSource>& Plain, auto Rules>
 // up to eight bytes at a time, characters of two bytes up to four at a time (each one's word
 // found from its code point, a context letter's from the wide tables, keyed by the classes read
 // around it), the rest one at a time; what the tables do not say through the rule list.
+// Copies the character of three or four bytes at `from` and those of three or four bytes after it
+// that start before `stop` (a word of another script: a romanisation copies every unit it has no
+// row for) to `w`; returns where they end and where writing stopped (values, so that the walk
+// keeps its writing position in a register).
+struct Copied {
+  const unsigned char* to;
+  char* w;
+};
+[[gnu::always_inline]] inline Copied copyOtherScript(const unsigned char* from,
+                                                     const unsigned char* stop, char* w) {
+  const unsigned char* to = from + (*from < 0xF0 ? 3 : 4);
+  for (;;) {
+    // Characters of three bytes step by a constant, which the next test need not wait for.
+    while (to < stop && (*to & 0xF0) == 0xE0) to += 3;
+    if (to >= stop || *to < 0xF0) break;
+    to += 4;
+  }
+  std::memcpy(w, from, static_cast<std::size_t>(to - from));
+  return {to, w + (to - from)};
+}
+
 template <const PlainTable<UnicodeSource>& Plain, auto Rules>
 Walked walkUtf8Plain(const unsigned char* d, std::size_t size, std::size_t p, std::size_t stop,
                      char* w, engine::Scratch& s) {
@@ -765,14 +786,10 @@ Walked walkUtf8Plain(const unsigned char* d, std::size_t size, std::size_t p, st
                 continue;
               }
             }
-            // A character of three bytes and those after it (a word of another script): copied.
-            if ((x & 0xF0) == 0xE0) {
-              const unsigned char* r = q;
-              do r += 3;
-              while (r < d + stop && (*r & 0xF0) == 0xE0);
-              std::memcpy(w, q, static_cast<std::size_t>(r - q));
-              w += r - q;
-              q = r;
+            if ((x & 0xE0) == 0xE0) {  // a word of another script
+              const Copied c = copyOtherScript(q, d + stop, w);
+              q = c.to;
+              w = c.w;
               continue;
             }
             p = static_cast<std::size_t>(q - d);
@@ -850,15 +867,9 @@ Walked walkUtf8Plain(const unsigned char* d, std::size_t size, std::size_t p, st
       cp = ((b0 & 0x1Fu) << 6) | (d[p + 1] & 0x3Fu);
       length = 2;
     } else {
-      // Three or four bytes, and the characters of three or four bytes after them: copied (a
-      // romanisation copies every unit it has no row for). Text of other scripts is mostly such
-      // runs.
-      std::size_t q = p;
-      do q += d[q] < 0xF0 ? 3 : 4;
-      while (q < stop && d[q] >= 0xE0);
-      std::memcpy(w, d + p, q - p);
-      w += q - p;
-      p = q;
+      const Copied c = copyOtherScript(d + p, d + stop, w);
+      p = static_cast<std::size_t>(c.to - d);
+      w = c.w;
       continue;
     }
     const std::uint64_t word = t.word[cp];

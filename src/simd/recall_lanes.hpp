@@ -12,6 +12,18 @@
 
 namespace hyconv::simd {
 
+// What the memos keep for the character at `q` of the `size` bytes at `d`: the memo of five bytes,
+// keyed by `around` (from two bytes before it, the first lowest; a caller loads eight where they
+// lie in the text, or exactly five), else that of sixteen where its bytes lie in the text. False
+// where neither holds it, or its rules read farther.
+inline bool recallAround(std::uint64_t around, const unsigned char* d, std::size_t size,
+                         std::size_t q, const ReverseMemos& memos, std::uint32_t& bytes,
+                         unsigned& count) {
+  if (memos.context.written(memos.context.keyOf(around), bytes, count)) return true;
+  return q >= WideContextMemo::kBefore && q + WideContextMemo::kAfter <= size &&
+         memos.wide.written(d + q - WideContextMemo::kBefore, bytes, count);
+}
+
 // For the block at `d + p` (of the `size` bytes at `d`; the block's loop promises that every
 // lane's five bytes, two either side, lie within them), the characters marked in `lanes`: what
 // each writes into `patch` and `patchLength`, and the lanes of those left out marked in
@@ -40,10 +52,7 @@ inline int recallLanes(const unsigned char* d, std::size_t size, std::size_t p, 
   const auto recallWide = [&](int j, std::uint32_t& bytes, unsigned& count) {
     std::uint64_t five = 0;
     std::memcpy(&five, at + j - 2, 5);
-    if (memos.context.written(five, bytes, count)) return true;
-    const std::size_t q = p + static_cast<std::size_t>(j);
-    return q >= WideContextMemo::kBefore && q + WideContextMemo::kAfter <= size &&
-           memos.wide.written(d + q - WideContextMemo::kBefore, bytes, count);
+    return recallAround(five, d, size, p + static_cast<std::size_t>(j), memos, bytes, count);
   };
   // The others first: the first that neither memo holds ends the block, and the trigrams are
   // looked up only before it.

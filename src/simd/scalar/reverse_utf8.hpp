@@ -15,6 +15,7 @@
 
 #include "simd/kernels.hpp"
 #include "simd/memo.hpp"
+#include "simd/recall_lanes.hpp"
 
 namespace hyconv::simd::scalar {
 
@@ -25,31 +26,10 @@ inline std::uint64_t packSeven(std::uint64_t x) {
   return (x & 0x000000000FFFFFFFu) | (x >> 4 & 0x00FFFFFFF0000000u);
 }
 
-// The word that the memos keep for the character at `q` where its rules read no farther than
-// they hold, or 0: the memo of five bytes (two either side of its first), else that of sixteen
-// where they lie in the text.
-inline std::uint64_t recallAround(const unsigned char* d, std::size_t size, std::size_t q,
-                                  const ReverseMemos& memos) {
-  const auto usable = [](std::uint64_t word) {
-    return (word & (kValid | kReadsFarther)) == kValid ? word : 0;
-  };
-  std::uint64_t five;
-  std::memcpy(&five, d + q - 2, 8);
-  if (const std::uint64_t word = usable(memos.context.find(memos.context.keyOf(five))))
-    return word;
-  if (q < WideContextMemo::kBefore || q + WideContextMemo::kAfter > size) return 0;
-  return usable(memos.wide.find(d + q - WideContextMemo::kBefore));
-}
-
-// Writes a memo's word (four bytes, the last past its count) and returns where writing stopped;
+// The writers below write four bytes (the last past the count) and return where writing stopped;
 // the writing position is a value, never a reference, so that it stays in a register.
-inline char* put(char* w, std::uint64_t word) {
-  const std::uint32_t bytes = bytesOf(word);
-  std::memcpy(w, &bytes, 4);
-  return w + countOf(word);
-}
 
-// The same for the bytes of a block table (ReverseTables), by column, at `row`.
+// The bytes of a block table (ReverseTables), by column, at `row`.
 template <std::size_t kRows>
 inline char* putFour(char* w, const std::uint8_t (&columns)[4][kRows], unsigned row,
                      unsigned count) {
@@ -57,13 +37,15 @@ inline char* putFour(char* w, const std::uint8_t (&columns)[4][kRows], unsigned 
   return w + count;
 }
 
-// The same for an alone:: word that alone::written() holds.
+// An alone:: word that alone::written() holds.
 inline char* putAlone(char* w, std::uint32_t word) {
   std::memcpy(w, &word, 4);
   return w + alone::countOf(word);
 }
 
-// Writes the output of trigram number `n`, where it is one.
+// The output of trigram number `n`, where it is one. Its word has no flag above the count,
+// so the count is the word shifted by 32, with no mask on the writing position's chain (the
+// trigrams' run writes one such word a byte).
 inline char* putTrigram(char* w, const TrigramMemo::View& trigrams, std::uint16_t n) {
   const std::uint64_t word = trigrams.output(n);
   const auto bytes = static_cast<std::uint32_t>(word);
@@ -132,9 +114,13 @@ inline OneCharacter oneCharacter(const unsigned char* d, std::size_t size, std::
     leftOut += (word & alone::kLeftOut) != 0;
     return {n, putAlone(w, word)};
   }
-  const std::uint64_t kept = recallAround(d, size, p, memos);
-  if (kept == 0) return {0, w};
-  return {n, put(w, kept)};
+  std::uint32_t bytes;
+  unsigned count;
+  std::uint64_t around;
+  std::memcpy(&around, d + p - 2, 8);
+  if (!recallAround(around, d, size, p, memos, bytes, count)) return {0, w};
+  std::memcpy(w, &bytes, 4);
+  return {n, w + count};
 }
 
 // Converts the characters from `p` (at least 2, the start of a character) of the `size` bytes at
