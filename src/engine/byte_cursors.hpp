@@ -100,6 +100,11 @@ class ByteCursor {
   bool atTextStart() const { return before() == kNoUnit; }
   bool atWordStart() const { return endsWord(before()); }
 
+  // The bytes themselves, for a rule that reads a window at once.
+  const unsigned char* data() const { return d_; }
+  std::size_t size() const { return size_; }
+  std::size_t position() const { return p_; }
+
  private:
   const unsigned char* d_;
   std::size_t size_, p_;

@@ -15,6 +15,7 @@
 // within that distance, which holds every word of real text.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -184,6 +185,54 @@ bool inAllCapitalWord(Cursor c) {
   return letters >= 2;
 }
 
+// Of each byte, what the question above makes of it, as three bits eight places apart (so
+// that the bytes of a window fold into three masks): bit 0 a unit of a word, bit 8 an Armenian
+// letter that is not a capital (the answer is no), bit 16 a capital letter.
+template <class Source>
+inline constexpr std::array<std::uint32_t, 256> kWordCasing = [] {
+  std::array<std::uint32_t, 256> t{};
+  for (int unit = 0; unit < 256; ++unit) {
+    const Glyph g = Source::decode(unit);
+    const bool capital = g.isLetter() && g.capital;
+    t[static_cast<std::size_t>(unit)] = (isWordUnit<Source>(unit) ? 1u : 0u) |
+                                        (!capital && isArmenianLetter<Source>(unit) ? 1u << 8 : 0u) |
+                                        (capital ? 1u << 16 : 0u);
+  }
+  return t;
+}();
+
+// The same over bytes, for a capital at `p`: the eight bytes on each side fold into masks, and
+// the word's bytes are the run of word units from the capital out, found without a branch. A
+// word that reaches farther, or a window that does not hold the bytes, takes the walk above.
+template <class Source>
+[[gnu::always_inline]] inline bool inAllCapitalWord(const unsigned char* d, std::size_t size,
+                                                    std::size_t p) {
+  constexpr std::size_t kNear = 8;
+  static_assert(kNear < static_cast<std::size_t>(kReach));
+  const auto& casing = kWordCasing<Source>;
+  if (p >= kNear && p + kNear < size && (casing[d[p]] >> 16) != 0) {
+    std::uint32_t ahead = 0, behind = 0;  // bit k - 1 of each mask: the byte k away
+    for (std::size_t k = 1; k <= kNear; ++k) {
+      ahead |= casing[d[p + k]] << (k - 1);
+      behind |= casing[d[p - k]] << (k - 1);
+    }
+    constexpr std::uint32_t kAll = (1u << kNear) - 1;
+    const auto run = [](std::uint32_t side) {  // the set bits below the first clear one
+      const std::uint32_t word = side & kAll;
+      return (~word & (word + 1)) - 1;
+    };
+    const std::uint32_t runAhead = run(ahead), runBehind = run(behind);
+    if ((((ahead >> 8) & runAhead) | ((behind >> 8) & runBehind)) != 0) return false;
+    if (runAhead != kAll && runBehind != kAll)
+      return (((ahead >> 16) & runAhead) | ((behind >> 16) & runBehind)) != 0;
+  }
+  return inAllCapitalWord<Source, engine::ByteCursor>(engine::ByteCursor(d, size, p));
+}
+template <class Source>
+bool inAllCapitalWord(engine::ByteCursor c) {
+  return inAllCapitalWord<Source>(c.data(), c.size(), c.position());
+}
+
 // ---- The marks moved to the end of their sentence ----
 
 // The pending mark travels in the output buffer's carry: 0 none, 1 "!", 2 "?" ("?" wins).
@@ -345,22 +394,19 @@ bool inAllCapitalWord(CasingProbe c) {
 
 // What each byte writes wherever it stands, as UTF-8, found by running the rules on the byte
 // alone, once with each pending mark (0, "!", "?"):
-//   - `alike[byte]`, where the rules read no neighbour, write the same whatever is pending and
-//     leave it as it was: most bytes, looked up first and without waiting for the one before;
 //   - `entry[pending][byte]`, where the rules read no neighbour, with the pending mark it leaves
-//     in `pendingAfter` (the marks themselves, the sentence's closers, the line ends);
+//     in `pendingAfter`: most bytes leave it as it was, the marks, the sentence's closers and the
+//     line ends set or write it;
 //   - `capital[byte]` and `allCapital[byte]` where `cased`: the rules read only whether the
 //     byte's word is all capitals, leave the pending mark alone and write the same whatever it
 //     is (a capital spelt "Rr", or "RR" in a word of capitals).
 // The text's last byte always goes through the rules, which write a mark still pending after it.
 struct BytesAlone {
   static constexpr std::size_t kPendings = 3;
-  std::array<engine::Entry, 256> alike{};
   std::array<std::array<engine::Entry, 256>, kPendings> entry{};
   std::array<std::array<std::uint8_t, 256>, kPendings> pendingAfter{};
   std::array<engine::Entry, 256> capital{}, allCapital{};
   std::array<bool, 256> cased{};
-  std::array<bool, 256> wordUnit{};  // isWordUnit, by byte
 };
 static_assert(kPendingExclamation < BytesAlone::kPendings &&
               kPendingQuestion < BytesAlone::kPendings);
@@ -394,15 +440,6 @@ const BytesAlone& bytesAlone() {
           spelt[1] = std::move(ways[1]);
         }
       }
-      bool same = true;
-      for (std::size_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
-        const engine::Entry& e = t.entry[pending][b];
-        same = same && !e.contextual && t.pendingAfter[pending][b] == pending &&
-               std::string_view(e.bytes, e.length) ==
-                   std::string_view(t.entry[0][b].bytes, t.entry[0][b].length);
-      }
-      if (same) t.alike[b] = t.entry[0][b];
-      t.wordUnit[b] = isWordUnit<armenian::ArmSCII8Source>(byte);
       if (casedAlike && spelt[0].view() != spelt[1].view()) {
         t.cased[b] = true;
         t.capital[b] = engine::entryOf(spelt[0].view());
@@ -414,6 +451,30 @@ const BytesAlone& bytesAlone() {
   return table;
 }
 
+// Writes the bytes from `p` on, up to `stop`, while each has an entry for the pending mark
+// `Pending` and leaves that mark as it was; returns at the first byte without one, or after the
+// first that changes the mark (its new value in `pending`). One loop for each pending mark, so
+// that the mark is a constant of the loop and not a load each byte waits for.
+template <std::uint32_t Pending>
+[[gnu::always_inline]] inline char* putWhilePending(const BytesAlone& t, const unsigned char* d,
+                                                    std::size_t& p, std::size_t stop, char* w,
+                                                    std::uint32_t& pending) {
+  const auto& entry = t.entry[Pending];
+  const auto& after = t.pendingAfter[Pending];
+  for (; p < stop; ++p) {
+    const std::size_t b = d[p];
+    const engine::Entry& e = entry[b];
+    if (e.contextual) return w;
+    w = engine::put(w, e);
+    if (after[b] != Pending) {
+      pending = after[b];
+      ++p;
+      return w;
+    }
+  }
+  return w;
+}
+
 // The byte path from ArmSCII-8: each byte's entry for the mark pending where it has one, the
 // two spellings of a cased capital after a look at its word, and the rules (over the bytes as
 // units, `Rules`) and the pending mark at the text's end everywhere else.
@@ -423,24 +484,23 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
                 char* w, engine::Scratch& s) {
   const BytesAlone& t = bytesAlone<RulesAlone>();
   std::uint32_t pending = s.units.carry;
-  for (std::size_t p = begin; p < end; ++p) {
-    const std::size_t b = d[p];
+  const std::size_t stop = std::min(end, size - 1);  // the text's last byte takes the rules
+  for (std::size_t p = begin; p < end;) {
     HYCONV_ASSUME(pending < BytesAlone::kPendings);
-    if (p + 1 < size) {
-      if (const engine::Entry& e = t.alike[b]; !e.contextual) {
-        w = engine::put(w, e);
-        continue;
-      }
-      if (const engine::Entry& e = t.entry[pending][b]; !e.contextual) {
-        w = engine::put(w, e);
-        pending = t.pendingAfter[pending][b];
-        continue;
-      }
+    static_assert(BytesAlone::kPendings == 3);
+    switch (pending) {
+      case 0: w = putWhilePending<0>(t, d, p, stop, w, pending); break;
+      case 1: w = putWhilePending<1>(t, d, p, stop, w, pending); break;
+      default: w = putWhilePending<2>(t, d, p, stop, w, pending); break;
+    }
+    if (p >= end) break;
+    if (p < stop) {
+      const std::size_t b = d[p];
+      if (!t.entry[pending][b].contextual) continue;  // after a change of the pending mark
       if (t.cased[b]) {
-        // A capital between two units that are not of a word is a word of one letter.
-        const bool all = (t.wordUnit[d[p + 1]] || (p > 0 && t.wordUnit[d[p - 1]])) &&
-                         inAllCapitalWord<armenian::ArmSCII8Source>(engine::ByteCursor(d, size, p));
+        const bool all = inAllCapitalWord<armenian::ArmSCII8Source>(d, size, p);
         w = engine::put(w, all ? t.allCapital[b] : t.capital[b]);
+        ++p;
         continue;
       }
     }
@@ -453,6 +513,7 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
         },
         w, s);
     pending = s.units.carry;
+    ++p;
   }
   s.units.carry = pending;
   return w;
