@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "encoding/armenian.hpp"
@@ -370,21 +371,23 @@ void walk(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end, Uni
 
 // A byte alone, as engine::RecordingCursor has it, with one more question answered without
 // reading: whether its word is all capitals (`allCapital`). A capital whose rules read nothing
-// but that is written one of two ways, and the walk below asks the word itself.
+// but that is written one of two ways, and the walk below asks the word itself. A probe may also
+// know one neighbour (`offset` -1 the byte before, 1 the byte after): reading it is no read.
 class CasingProbe {
  public:
-  CasingProbe(int unit, bool allCapital, bool* read)
-      : alone_(unit, read), allCapital_(allCapital) {}
+  CasingProbe(int unit, bool allCapital, bool* read, int offset = 0, int neighbour = 0)
+      : alone_(unit, read), allCapital_(allCapital), offset_(offset), neighbour_(neighbour) {}
   int unit() const { return alone_.unit(); }
-  int before(int k = 1) const { return alone_.before(k); }
-  int after(int k = 1) const { return alone_.after(k); }
-  bool atTextStart() const { return alone_.atTextStart(); }
-  bool atWordStart() const { return alone_.atWordStart(); }
+  int before(int k = 1) const { return offset_ == -k ? neighbour_ : alone_.before(k); }
+  int after(int k = 1) const { return offset_ == k ? neighbour_ : alone_.after(k); }
+  bool atTextStart() const { return before() == engine::kNoUnit; }
+  bool atWordStart() const { return engine::endsWord(before()); }
   bool allCapital() const { return allCapital_; }
 
  private:
   engine::RecordingCursor alone_;
   bool allCapital_;
+  int offset_, neighbour_;
 };
 
 template <class Source>
@@ -399,17 +402,47 @@ bool inAllCapitalWord(CasingProbe c) {
 //     line ends set or write it;
 //   - `capital[byte]` and `allCapital[byte]` where `cased`: the rules read only whether the
 //     byte's word is all capitals, leave the pending mark alone and write the same whatever it
-//     is (a capital spelt "Rr", or "RR" in a word of capitals).
+//     is (a capital spelt "Rr", or "RR" in a word of capitals). The two are of one length, and
+//     `entry` holds the first: the walk writes it, notes where, and writes the second over it
+//     where the word turns out to be all capitals;
+//   - `byNeighbour`, where the rules read only the byte before (the ligature after a vowel or
+//     not, YIWN after VO) or only the byte after (a full stop before a space while a mark is
+//     pending): a table by that byte, in the slot that `slot[side][pending][byte]` names (0 for
+//     none). A neighbour after which the rules read on (a mark over a vowel) is contextual there.
 // The text's last byte always goes through the rules, which write a mark still pending after it.
 struct BytesAlone {
   static constexpr std::size_t kPendings = 3;
+  static constexpr std::size_t kSlots = 32;  // slot 0 stands for none
+  struct ByNeighbour {
+    std::array<engine::Entry, 256> entry{};
+    std::array<std::uint8_t, 256> pendingAfter{};
+  };
   std::array<std::array<engine::Entry, 256>, kPendings> entry{};
   std::array<std::array<std::uint8_t, 256>, kPendings> pendingAfter{};
   std::array<engine::Entry, 256> capital{}, allCapital{};
   std::array<bool, 256> cased{};
+  std::array<std::array<std::array<std::uint8_t, 256>, kPendings>, 2> slot{};  // before, after
+  std::array<ByNeighbour, kSlots> byNeighbour{};
 };
 static_assert(kPendingExclamation < BytesAlone::kPendings &&
               kPendingQuestion < BytesAlone::kPendings);
+
+// What the rules write for `byte` with `pending` where the probe knows the neighbour `offset`
+// away to be `neighbour`, if they read nothing else and write the same whatever the word's
+// casing; false otherwise.
+template <void (*RulesAlone)(CasingProbe, UnitBuffer&)>
+bool writtenBeside(int byte, std::uint32_t pending, int offset, int neighbour, UnitBuffer& out) {
+  UnitBuffer ways[2];
+  bool read[2] = {false, false};
+  for (int all = 0; all < 2; ++all) {
+    ways[all].carry = pending;
+    RulesAlone(CasingProbe(byte, all == 1, &read[all], offset, neighbour), ways[all]);
+  }
+  if (read[0] || read[1] || ways[0].view() != ways[1].view() || ways[0].carry != ways[1].carry)
+    return false;
+  out = std::move(ways[0]);
+  return true;
+}
 
 template <void (*RulesAlone)(CasingProbe, UnitBuffer&)>
 const BytesAlone& bytesAlone() {
@@ -441,9 +474,41 @@ const BytesAlone& bytesAlone() {
         }
       }
       if (casedAlike && spelt[0].view() != spelt[1].view()) {
-        t.cased[b] = true;
         t.capital[b] = engine::entryOf(spelt[0].view());
         t.allCapital[b] = engine::entryOf(spelt[1].view());
+        t.cased[b] = t.capital[b].length == t.allCapital[b].length;
+      }
+    }
+    // The bytes left to the rules that read one neighbour: a space and a letter beside them tell
+    // at once whether the rules read farther, before each neighbour is tried.
+    std::size_t slots = 1;
+    for (std::uint32_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
+      for (int byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<std::size_t>(byte);
+        if (!t.entry[pending][b].contextual || t.cased[b]) continue;
+        for (int side = 0; side < 2 && slots < BytesAlone::kSlots; ++side) {
+          const int offset = side == 0 ? -1 : 1;
+          UnitBuffer out;
+          if (!writtenBeside<RulesAlone>(byte, pending, offset, u' ', out) &&
+              !writtenBeside<RulesAlone>(byte, pending, offset, u'a', out))
+            continue;
+          BytesAlone::ByNeighbour& n = t.byNeighbour[slots];
+          for (int neighbour = 0; neighbour < 256; ++neighbour) {
+            if (!writtenBeside<RulesAlone>(byte, pending, offset, neighbour, out)) continue;
+            n.entry[static_cast<std::size_t>(neighbour)] = engine::entryOf(out.view());
+            n.pendingAfter[static_cast<std::size_t>(neighbour)] =
+                static_cast<std::uint8_t>(out.carry);
+          }
+          t.slot[static_cast<std::size_t>(side)][pending][b] = static_cast<std::uint8_t>(slots++);
+          break;
+        }
+      }
+    }
+    for (std::size_t b = 0; b < 256; ++b) {
+      if (!t.cased[b]) continue;
+      for (std::uint32_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
+        t.entry[pending][b] = t.capital[b];
+        t.pendingAfter[pending][b] = static_cast<std::uint8_t>(pending);
       }
     }
     return t;
@@ -451,26 +516,64 @@ const BytesAlone& bytesAlone() {
   return table;
 }
 
+// Where the walk wrote cased capitals as in a word of mixed case: each one's byte and the place
+// of what it wrote, kept until the notes are full or the walk ends, and then written over where
+// the word is all capitals. Noting takes no branch: every byte writes a note, and the count
+// grows by 0 or 1.
+struct CapitalNotes {
+  static constexpr std::size_t kNotes = 256;
+  struct Note {
+    std::size_t at;
+    char* written;
+  };
+  Note notes[kNotes];
+  std::size_t noted = 0;
+
+  std::size_t room() const { return kNotes - noted; }
+  [[gnu::always_inline]] void note(std::size_t at, char* written, bool cased) {
+    HYCONV_ASSUME(noted < kNotes);
+    notes[noted] = {at, written};
+    noted += cased;
+  }
+  void writeOver(const BytesAlone& t, const unsigned char* d, std::size_t size) {
+    HYCONV_ASSUME(noted <= kNotes);
+    for (std::size_t i = 0; i < noted; ++i) {
+      const std::size_t at = notes[i].at;
+      if (!inAllCapitalWord<armenian::ArmSCII8Source>(d, size, at)) continue;
+      const engine::Entry& all = t.allCapital[d[at]];
+      std::memcpy(notes[i].written, all.bytes, all.length);
+    }
+    noted = 0;
+  }
+};
+
 // Writes the bytes from `p` on, up to `stop`, while each has an entry for the pending mark
 // `Pending` and leaves that mark as it was; returns at the first byte without one, or after the
 // first that changes the mark (its new value in `pending`). One loop for each pending mark, so
-// that the mark is a constant of the loop and not a load each byte waits for.
+// that the mark is a constant of the loop and not a load each byte waits for. A cased capital
+// is written as in a word of mixed case, and noted.
 template <std::uint32_t Pending>
 [[gnu::always_inline]] inline char* putWhilePending(const BytesAlone& t, const unsigned char* d,
-                                                    std::size_t& p, std::size_t stop, char* w,
-                                                    std::uint32_t& pending) {
+                                                    std::size_t size, std::size_t& p,
+                                                    std::size_t stop, char* w,
+                                                    std::uint32_t& pending, CapitalNotes& n) {
   const auto& entry = t.entry[Pending];
   const auto& after = t.pendingAfter[Pending];
-  for (; p < stop; ++p) {
-    const std::size_t b = d[p];
-    const engine::Entry& e = entry[b];
-    if (e.contextual) return w;
-    w = engine::put(w, e);
-    if (after[b] != Pending) {
-      pending = after[b];
-      ++p;
-      return w;
+  while (p < stop) {
+    const std::size_t stretchEnd = std::min(stop, p + n.room());
+    for (; p < stretchEnd; ++p) {
+      const std::size_t b = d[p];
+      const engine::Entry& e = entry[b];
+      if (e.contextual) return w;
+      n.note(p, w, t.cased[b]);
+      w = engine::put(w, e);
+      if (after[b] != Pending) {
+        pending = after[b];
+        ++p;
+        return w;
+      }
     }
+    if (n.room() == 0) n.writeOver(t, d, size);
   }
   return w;
 }
@@ -484,24 +587,31 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
                 char* w, engine::Scratch& s) {
   const BytesAlone& t = bytesAlone<RulesAlone>();
   std::uint32_t pending = s.units.carry;
+  CapitalNotes notes;
   const std::size_t stop = std::min(end, size - 1);  // the text's last byte takes the rules
   for (std::size_t p = begin; p < end;) {
     HYCONV_ASSUME(pending < BytesAlone::kPendings);
     static_assert(BytesAlone::kPendings == 3);
     switch (pending) {
-      case 0: w = putWhilePending<0>(t, d, p, stop, w, pending); break;
-      case 1: w = putWhilePending<1>(t, d, p, stop, w, pending); break;
-      default: w = putWhilePending<2>(t, d, p, stop, w, pending); break;
+      case 0: w = putWhilePending<0>(t, d, size, p, stop, w, pending, notes); break;
+      case 1: w = putWhilePending<1>(t, d, size, p, stop, w, pending, notes); break;
+      default: w = putWhilePending<2>(t, d, size, p, stop, w, pending, notes); break;
     }
     if (p >= end) break;
     if (p < stop) {
       const std::size_t b = d[p];
-      if (!t.entry[pending][b].contextual) continue;  // after a change of the pending mark
-      if (t.cased[b]) {
-        const bool all = inAllCapitalWord<armenian::ArmSCII8Source>(d, size, p);
-        w = engine::put(w, all ? t.allCapital[b] : t.capital[b]);
-        ++p;
-        continue;
+      if (!t.entry[pending][b].contextual) continue;  // the pending mark changed
+      // A byte whose rules read one neighbour, where they read no farther.
+      const std::size_t before = t.slot[0][pending][b], after = t.slot[1][pending][b];
+      if ((before != 0 && p > 0) || after != 0) {
+        const std::size_t slot = before != 0 ? before : after;
+        const std::size_t neighbour = before != 0 ? d[p - 1] : d[p + 1];
+        if (const engine::Entry& e = t.byNeighbour[slot].entry[neighbour]; !e.contextual) {
+          w = engine::put(w, e);
+          pending = t.byNeighbour[slot].pendingAfter[neighbour];
+          ++p;
+          continue;
+        }
       }
     }
     s.units.carry = pending;
@@ -515,6 +625,7 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
     pending = s.units.carry;
     ++p;
   }
+  notes.writeOver(t, d, size);
   s.units.carry = pending;
   return w;
 }
