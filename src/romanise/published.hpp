@@ -19,6 +19,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "encoding/armenian.hpp"
@@ -375,19 +378,28 @@ void walk(const engine::Input& in, std::ptrdiff_t begin, std::ptrdiff_t end, Uni
 // know one neighbour (`offset` -1 the byte before, 1 the byte after): reading it is no read.
 class CasingProbe {
  public:
-  CasingProbe(int unit, bool allCapital, bool* read, int offset = 0, int neighbour = 0)
-      : alone_(unit, read), allCapital_(allCapital), offset_(offset), neighbour_(neighbour) {}
+  CasingProbe(int unit, bool allCapital, bool* read, int offset = 0, int neighbour = 0,
+              bool* asked = nullptr)
+      : alone_(unit, read),
+        allCapital_(allCapital),
+        offset_(offset),
+        neighbour_(neighbour),
+        asked_(asked) {}
   int unit() const { return alone_.unit(); }
   int before(int k = 1) const { return offset_ == -k ? neighbour_ : alone_.before(k); }
   int after(int k = 1) const { return offset_ == k ? neighbour_ : alone_.after(k); }
   bool atTextStart() const { return before() == engine::kNoUnit; }
   bool atWordStart() const { return engine::endsWord(before()); }
-  bool allCapital() const { return allCapital_; }
+  bool allCapital() const {
+    if (asked_ != nullptr) *asked_ = true;
+    return allCapital_;
+  }
 
  private:
   engine::RecordingCursor alone_;
   bool allCapital_;
   int offset_, neighbour_;
+  bool* asked_;  // set where the rules ask, when not null
 };
 
 template <class Source>
@@ -408,46 +420,49 @@ bool inAllCapitalWord(CasingProbe c) {
 //   - `byNeighbour`, where the rules read only the byte before (the ligature after a vowel or
 //     not, YIWN after VO) or only the byte after (a full stop before a space while a mark is
 //     pending): a table by that byte, in the slot that `slot[side][pending][byte]` names (0 for
-//     none). A neighbour after which the rules read on (a mark over a vowel) is contextual there.
+//     none), of numbers in `outputs` (what is written and the pending mark left). Number 0 is a
+//     neighbour after which the rules read on (a mark over a vowel), or one past the tables'
+//     room; slots alike are kept once.
 // The text's last byte always goes through the rules, which write a mark still pending after it.
 struct BytesAlone {
   static constexpr std::size_t kPendings = 3;
-  static constexpr std::size_t kSlots = 32;  // slot 0 stands for none
-  struct ByNeighbour {
-    std::array<engine::Entry, 256> entry{};
-    std::array<std::uint8_t, 256> pendingAfter{};
-  };
+  static constexpr std::size_t kSlots = 64, kOutputs = 256;  // slot and output 0 stand for none
   std::array<std::array<engine::Entry, 256>, kPendings> entry{};
   std::array<std::array<std::uint8_t, 256>, kPendings> pendingAfter{};
   std::array<engine::Entry, 256> capital{}, allCapital{};
   std::array<bool, 256> cased{};
   std::array<std::array<std::array<std::uint8_t, 256>, kPendings>, 2> slot{};  // before, after
-  std::array<ByNeighbour, kSlots> byNeighbour{};
+  std::array<std::array<std::uint8_t, 256>, kSlots> byNeighbour{};
+  std::array<engine::Entry, kOutputs> outputs{};
+  std::array<std::uint8_t, kOutputs> outputPending{};
 };
 static_assert(kPendingExclamation < BytesAlone::kPendings &&
               kPendingQuestion < BytesAlone::kPendings);
 
 // What the rules write for `byte` with `pending` where the probe knows the neighbour `offset`
-// away to be `neighbour`, if they read nothing else and write the same whatever the word's
-// casing; false otherwise.
+// away to be `neighbour`, into `out`, if they read nothing else and write the same whatever the
+// word's casing (asked again, into `spare`, only where they asked); false otherwise.
 template <void (*RulesAlone)(CasingProbe, UnitBuffer&)>
-bool writtenBeside(int byte, std::uint32_t pending, int offset, int neighbour, UnitBuffer& out) {
-  UnitBuffer ways[2];
-  bool read[2] = {false, false};
-  for (int all = 0; all < 2; ++all) {
-    ways[all].carry = pending;
-    RulesAlone(CasingProbe(byte, all == 1, &read[all], offset, neighbour), ways[all]);
-  }
-  if (read[0] || read[1] || ways[0].view() != ways[1].view() || ways[0].carry != ways[1].carry)
-    return false;
-  out = std::move(ways[0]);
-  return true;
+bool writtenBeside(int byte, std::uint32_t pending, int offset, int neighbour, UnitBuffer& out,
+                   UnitBuffer& spare) {
+  bool read = false, asked = false;
+  out.clear();
+  out.carry = pending;
+  RulesAlone(CasingProbe(byte, false, &read, offset, neighbour, &asked), out);
+  if (read) return false;
+  if (!asked) return true;
+  spare.clear();
+  spare.carry = pending;
+  RulesAlone(CasingProbe(byte, true, &read, offset, neighbour), spare);
+  return !read && spare.view() == out.view() && spare.carry == out.carry;
 }
 
 template <void (*RulesAlone)(CasingProbe, UnitBuffer&)>
 const BytesAlone& bytesAlone() {
-  static const BytesAlone table = [] {
-    BytesAlone t;
+  // Filled in place (tens of KiB, too many for a small stack), once; nothing to destroy at exit.
+  static_assert(std::is_trivially_destructible_v<BytesAlone>);
+  static const BytesAlone& table = *[] {
+    static BytesAlone t;
     for (int byte = 0; byte < 256; ++byte) {
       const auto b = static_cast<std::size_t>(byte);
       bool casedAlike = true;
@@ -481,25 +496,35 @@ const BytesAlone& bytesAlone() {
     }
     // The bytes left to the rules that read one neighbour: a space and a letter beside them tell
     // at once whether the rules read farther, before each neighbour is tried.
-    std::size_t slots = 1;
+    std::size_t slots = 1, outputs = 1;
+    UnitBuffer out, spare;
+    std::map<std::pair<std::u16string, std::uint32_t>, std::uint8_t> numbers;
+    const auto numberOf = [&](const UnitBuffer& out) -> std::uint8_t {
+      const auto key = std::make_pair(std::u16string(out.view()), out.carry);
+      if (const auto it = numbers.find(key); it != numbers.end()) return it->second;
+      if (outputs == BytesAlone::kOutputs) return 0;
+      t.outputs[outputs] = engine::entryOf(out.view());
+      t.outputPending[outputs] = static_cast<std::uint8_t>(out.carry);
+      return numbers[key] = static_cast<std::uint8_t>(outputs++);
+    };
     for (std::uint32_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
       for (int byte = 0; byte < 256; ++byte) {
         const auto b = static_cast<std::size_t>(byte);
         if (!t.entry[pending][b].contextual || t.cased[b]) continue;
         for (int side = 0; side < 2 && slots < BytesAlone::kSlots; ++side) {
           const int offset = side == 0 ? -1 : 1;
-          UnitBuffer out;
-          if (!writtenBeside<RulesAlone>(byte, pending, offset, u' ', out) &&
-              !writtenBeside<RulesAlone>(byte, pending, offset, u'a', out))
+          if (!writtenBeside<RulesAlone>(byte, pending, offset, u' ', out, spare) &&
+              !writtenBeside<RulesAlone>(byte, pending, offset, u'a', out, spare))
             continue;
-          BytesAlone::ByNeighbour& n = t.byNeighbour[slots];
-          for (int neighbour = 0; neighbour < 256; ++neighbour) {
-            if (!writtenBeside<RulesAlone>(byte, pending, offset, neighbour, out)) continue;
-            n.entry[static_cast<std::size_t>(neighbour)] = engine::entryOf(out.view());
-            n.pendingAfter[static_cast<std::size_t>(neighbour)] =
-                static_cast<std::uint8_t>(out.carry);
-          }
-          t.slot[static_cast<std::size_t>(side)][pending][b] = static_cast<std::uint8_t>(slots++);
+          std::array<std::uint8_t, 256>& numbered = t.byNeighbour[slots];
+          for (int neighbour = 0; neighbour < 256; ++neighbour)
+            if (writtenBeside<RulesAlone>(byte, pending, offset, neighbour, out, spare))
+              numbered[static_cast<std::size_t>(neighbour)] = numberOf(out);
+          std::size_t slot = 1;
+          while (t.byNeighbour[slot] != numbered) ++slot;
+          if (slot == slots) ++slots;
+          else numbered.fill(0);
+          t.slot[static_cast<std::size_t>(side)][pending][b] = static_cast<std::uint8_t>(slot);
           break;
         }
       }
@@ -511,7 +536,7 @@ const BytesAlone& bytesAlone() {
         t.pendingAfter[pending][b] = static_cast<std::uint8_t>(pending);
       }
     }
-    return t;
+    return &t;
   }();
   return table;
 }
@@ -606,9 +631,9 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
       if ((before != 0 && p > 0) || after != 0) {
         const std::size_t slot = before != 0 ? before : after;
         const std::size_t neighbour = before != 0 ? d[p - 1] : d[p + 1];
-        if (const engine::Entry& e = t.byNeighbour[slot].entry[neighbour]; !e.contextual) {
-          w = engine::put(w, e);
-          pending = t.byNeighbour[slot].pendingAfter[neighbour];
+        if (const std::size_t n = t.byNeighbour[slot][neighbour]; n != 0) {
+          w = engine::put(w, t.outputs[n]);
+          pending = t.outputPending[n];
           ++p;
           continue;
         }
