@@ -442,6 +442,45 @@ std::uint64_t findStableLead(unsigned lead) {
   return stableLeads.load(std::memory_order_relaxed);
 }
 
+// Latin text whose characters must all be stable: sixteen bytes at a time, then eight, while
+// they are ASCII and characters of U+0080..U+02FF (as skipTwoByteText reads them); at the first
+// byte that stops them, the character there is read alone (one of two bytes found stable in
+// `stableTwo`, one of three whose lead is in `stableLeads` or that is stable itself, the letters
+// with a dot or a line of U+1E00..U+1EFF among them), and the eight-byte steps go on after it.
+// Returns the start of the first character it does not read, which the caller looks at again.
+std::size_t skipLatinText(const unsigned char* d, std::size_t i, std::size_t n,
+                          const std::bitset<0x800>& stableTwo, std::uint64_t stableLeads) {
+  if constexpr (std::endian::native != std::endian::little) return i;
+  constexpr std::uint64_t kFromCC = 0x7474747474747474u;  // bit 7 of a lead from 0xCC on
+  for (;;) {
+    i = skipTwoByteText(d, i, n, true);
+    if (n - i < 8) return i;
+    // skipTwoByteText stopped within these eight bytes, at a character start: the bytes before
+    // the first fault are ASCII and whole characters of two bytes.
+    std::uint64_t x, leads;
+    std::memcpy(&x, d + i, 8);
+    const std::uint64_t fault =
+        twoByteTextFaults(x, 0, leads) | (leads & ((x & 0x1F1F1F1F1F1F1F1Fu) + kFromCC));
+    if (fault == 0) {  // the eight are fine (a lead last waits for the next step)
+      i += 8 - (leads >> 63);
+      continue;
+    }
+    std::size_t k = static_cast<std::size_t>(std::countr_zero(fault)) >> 3;
+    if (k > 0 && (leads >> (8 * k - 1) & 1) != 0) --k;  // a lead without its continuation
+    i += k;
+    const unsigned b0 = d[i];
+    if (b0 - 0xC2u < 0x1Eu && i + 1 < n && (d[i + 1] & 0xC0) == 0x80) {
+      if (!stableTwo[((b0 & 0x1Fu) << 6) | (d[i + 1] & 0x3Fu)]) return i;
+      i += 2;
+    } else if (const char32_t cp = threeByteAt(d, i, n);
+               cp != 0 && ((stableLeads & leadBit(b0)) != 0 || isStableCharacter(cp))) {
+      i += 3;
+    } else {
+      return i;
+    }
+  }
+}
+
 }  // namespace
 
 Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
@@ -487,7 +526,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
       i += 2;
       if (!latinEightAtATime) continue;
       if (b0 < 0xCC) {
-        i = skipTwoByteText(d, i, n, true);
+        i = skipLatinText(d, i, n, stableTwo, leads);
         continue;
       }
       // Words of another alphabet whose letters are all stable (Cyrillic, Greek): letters of
