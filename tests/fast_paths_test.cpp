@@ -578,5 +578,30 @@ TEST(FastPath, ReverseRunsOfEveryLengthBetweenOtherCharacters) {
   });
 }
 
+// A run of other-script characters that the romanisation's walk copies at once may end past
+// where the walk was to stop (the last one starts before it); the walk must then stop there, and
+// not write the next character too, which the next call writes. Texts of every length of ASCII
+// before a character of four bytes (the kernels leave its block to the walk) and a run of
+// three-byte characters, whole and in pieces, under every tier.
+TEST(FastPath, OtherScriptRunsPastTheWalksStop) {
+  std::mt19937 rng(64);
+  test::underEveryTier([&](simd::Tier) {
+    for (const Pair& pair : pairs()) {
+      if (pair.from != Scheme::Unicode || pair.to == Scheme::ArmSCII8) continue;
+      SCOPED_TRACE(std::string(pair.procedure));
+      for (std::size_t ascii = 0; ascii < 70; ++ascii) {
+        for (const char* other : {"\uFFFD", "中"}) {
+          std::string input(ascii, 'a');
+          input += "😀";
+          for (int k = 0; k < 28; ++k) input += other;
+          const Result expected = reference(pair, input);
+          ASSERT_EQ(streamed(pair, input, rng, 0), expected) << ascii;
+          ASSERT_EQ(streamed(pair, input, rng, 40), expected) << ascii;
+        }
+      }
+    }
+  });
+}
+
 }  // namespace
 }  // namespace hyconv

@@ -833,7 +833,7 @@ Walked walkUtf8Plain(const unsigned char* d, std::size_t size, std::size_t p, st
         }
         q += 8;
       }
-      if (stop - p < 8) continue;
+      if (p >= stop || stop - p < 8) continue;  // a run copied may end past `stop`
       std::uint64_t x;
       std::memcpy(&x, d + p, sizeof x);
       if ((x & 0x8080) == 0x8000) {
