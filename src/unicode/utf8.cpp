@@ -364,11 +364,9 @@ std::size_t skipTwoByteText(const unsigned char* d, std::size_t i, std::size_t n
   std::uint64_t carried = 0;  // bit 7: the last byte read is a lead
   std::uint64_t x[2], leads[2];
   while (n - i >= 16) {
+    // No shortcut for ASCII alone: in text that mixes the two, the test would mispredict more
+    // than the look at the faults costs.
     std::memcpy(x, d + i, 16);
-    if (((x[0] | x[1]) & 0x8080808080808080u) == 0 && carried == 0) {  // ASCII alone
-      i += 16;
-      continue;
-    }
     if ((faults(x[0], carried, leads[0]) | faults(x[1], leads[0] >> 56, leads[1])) != 0) break;
     carried = leads[1] >> 56;
     i += 16;
