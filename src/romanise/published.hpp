@@ -439,22 +439,71 @@ struct BytesAlone {
 static_assert(kPendingExclamation < BytesAlone::kPendings &&
               kPendingQuestion < BytesAlone::kPendings);
 
-// What the rules write for `byte` with `pending` where the probe knows the neighbour `offset`
-// away to be `neighbour`, into `out`, if they read nothing else and write the same whatever the
-// word's casing (asked again, into `spare`, only where they asked); false otherwise.
+// The rules for `byte` with `pending`, the probe knowing the neighbour `offset` away to be
+// `neighbour` (offset 0: none): what they write where the byte's word is not all capitals and
+// where it is, into `ways` (run once where they do not ask). False where they read anything else.
 template <void (*RulesAlone)(CasingProbe, UnitBuffer&)>
-bool writtenBeside(int byte, std::uint32_t pending, int offset, int neighbour, UnitBuffer& out,
-                   UnitBuffer& spare) {
+bool spellings(int byte, std::uint32_t pending, int offset, int neighbour, UnitBuffer (&ways)[2]) {
   bool read = false, asked = false;
-  out.clear();
-  out.carry = pending;
-  RulesAlone(CasingProbe(byte, false, &read, offset, neighbour, &asked), out);
+  for (UnitBuffer& way : ways) {
+    way.clear();
+    way.carry = pending;
+  }
+  RulesAlone(CasingProbe(byte, false, &read, offset, neighbour, &asked), ways[0]);
   if (read) return false;
-  if (!asked) return true;
-  spare.clear();
-  spare.carry = pending;
-  RulesAlone(CasingProbe(byte, true, &read, offset, neighbour), spare);
-  return !read && spare.view() == out.view() && spare.carry == out.carry;
+  if (!asked) {
+    ways[1].append(ways[0].view());
+    ways[1].carry = ways[0].carry;
+    return true;
+  }
+  RulesAlone(CasingProbe(byte, true, &read, offset, neighbour), ways[1]);
+  return !read;
+}
+
+// Whether both spellings are one: the same units, the same pending mark left.
+inline bool alike(const UnitBuffer (&ways)[2]) {
+  return ways[0].view() == ways[1].view() && ways[0].carry == ways[1].carry;
+}
+
+// The tables by one neighbour of `t`, for the bytes its entries and cased capitals leave to the
+// rules: a space and a letter beside a byte tell at once whether its rules read farther, before
+// each neighbour is tried.
+template <void (*RulesAlone)(CasingProbe, UnitBuffer&)>
+void fillByNeighbour(BytesAlone& t) {
+  std::size_t slots = 1, outputs = 1;
+  UnitBuffer ways[2];
+  std::map<std::pair<std::u16string, std::uint32_t>, std::uint8_t> numbers;
+  const auto numberOf = [&](const UnitBuffer& out) -> std::uint8_t {
+    const auto key = std::make_pair(std::u16string(out.view()), out.carry);
+    if (const auto it = numbers.find(key); it != numbers.end()) return it->second;
+    if (outputs == BytesAlone::kOutputs) return 0;
+    t.outputs[outputs] = engine::entryOf(out.view());
+    t.outputPending[outputs] = static_cast<std::uint8_t>(out.carry);
+    return numbers[key] = static_cast<std::uint8_t>(outputs++);
+  };
+  const auto beside = [&](int byte, std::uint32_t pending, int offset, int neighbour) {
+    return spellings<RulesAlone>(byte, pending, offset, neighbour, ways) && alike(ways);
+  };
+  for (std::uint32_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const auto b = static_cast<std::size_t>(byte);
+      if (!t.entry[pending][b].contextual || t.cased[b]) continue;
+      for (int side = 0; side < 2 && slots < BytesAlone::kSlots; ++side) {
+        const int offset = side == 0 ? -1 : 1;
+        if (!beside(byte, pending, offset, u' ') && !beside(byte, pending, offset, u'a')) continue;
+        std::array<std::uint8_t, 256>& numbered = t.byNeighbour[slots];
+        for (int neighbour = 0; neighbour < 256; ++neighbour)
+          if (beside(byte, pending, offset, neighbour))
+            numbered[static_cast<std::size_t>(neighbour)] = numberOf(ways[0]);
+        std::size_t slot = 1;
+        while (t.byNeighbour[slot] != numbered) ++slot;
+        if (slot == slots) ++slots;
+        else numbered.fill(0);
+        t.slot[static_cast<std::size_t>(side)][pending][b] = static_cast<std::uint8_t>(slot);
+        break;  // one side a byte
+      }
+    }
+  }
 }
 
 template <void (*RulesAlone)(CasingProbe, UnitBuffer&)>
@@ -469,17 +518,12 @@ const BytesAlone& bytesAlone() {
       UnitBuffer spelt[2];  // without pending mark: not all capitals, all capitals
       for (std::uint32_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
         UnitBuffer ways[2];
-        bool read[2] = {false, false};
-        for (int all = 0; all < 2; ++all) {
-          ways[all].carry = pending;
-          RulesAlone(CasingProbe(byte, all == 1, &read[all]), ways[all]);
-        }
-        if (!read[0] && !read[1] && ways[0].view() == ways[1].view() &&
-            ways[0].carry == ways[1].carry) {
+        const bool readsNothing = spellings<RulesAlone>(byte, pending, 0, 0, ways);
+        if (readsNothing && alike(ways)) {
           t.entry[pending][b] = engine::entryOf(ways[0].view());
           t.pendingAfter[pending][b] = static_cast<std::uint8_t>(ways[0].carry);
         }
-        casedAlike = casedAlike && !read[0] && !read[1] && ways[0].carry == pending &&
+        casedAlike = casedAlike && readsNothing && ways[0].carry == pending &&
                      ways[1].carry == pending &&
                      (pending == 0 || (ways[0].view() == spelt[0].view() &&
                                        ways[1].view() == spelt[1].view()));
@@ -494,41 +538,7 @@ const BytesAlone& bytesAlone() {
         t.cased[b] = t.capital[b].length == t.allCapital[b].length;
       }
     }
-    // The bytes left to the rules that read one neighbour: a space and a letter beside them tell
-    // at once whether the rules read farther, before each neighbour is tried.
-    std::size_t slots = 1, outputs = 1;
-    UnitBuffer out, spare;
-    std::map<std::pair<std::u16string, std::uint32_t>, std::uint8_t> numbers;
-    const auto numberOf = [&](const UnitBuffer& out) -> std::uint8_t {
-      const auto key = std::make_pair(std::u16string(out.view()), out.carry);
-      if (const auto it = numbers.find(key); it != numbers.end()) return it->second;
-      if (outputs == BytesAlone::kOutputs) return 0;
-      t.outputs[outputs] = engine::entryOf(out.view());
-      t.outputPending[outputs] = static_cast<std::uint8_t>(out.carry);
-      return numbers[key] = static_cast<std::uint8_t>(outputs++);
-    };
-    for (std::uint32_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
-      for (int byte = 0; byte < 256; ++byte) {
-        const auto b = static_cast<std::size_t>(byte);
-        if (!t.entry[pending][b].contextual || t.cased[b]) continue;
-        for (int side = 0; side < 2 && slots < BytesAlone::kSlots; ++side) {
-          const int offset = side == 0 ? -1 : 1;
-          if (!writtenBeside<RulesAlone>(byte, pending, offset, u' ', out, spare) &&
-              !writtenBeside<RulesAlone>(byte, pending, offset, u'a', out, spare))
-            continue;
-          std::array<std::uint8_t, 256>& numbered = t.byNeighbour[slots];
-          for (int neighbour = 0; neighbour < 256; ++neighbour)
-            if (writtenBeside<RulesAlone>(byte, pending, offset, neighbour, out, spare))
-              numbered[static_cast<std::size_t>(neighbour)] = numberOf(out);
-          std::size_t slot = 1;
-          while (t.byNeighbour[slot] != numbered) ++slot;
-          if (slot == slots) ++slots;
-          else numbered.fill(0);
-          t.slot[static_cast<std::size_t>(side)][pending][b] = static_cast<std::uint8_t>(slot);
-          break;
-        }
-      }
-    }
+    fillByNeighbour<RulesAlone>(t);
     for (std::size_t b = 0; b < 256; ++b) {
       if (!t.cased[b]) continue;
       for (std::uint32_t pending = 0; pending < BytesAlone::kPendings; ++pending) {
@@ -626,10 +636,10 @@ char* walkBytes(const unsigned char* d, std::size_t size, std::size_t begin, std
     if (p < stop) {
       const std::size_t b = d[p];
       if (!t.entry[pending][b].contextual) continue;  // the pending mark changed
-      // A byte whose rules read one neighbour, where they read no farther.
+      // A byte whose rules read one neighbour (one side a byte), where they read no farther.
       const std::size_t before = t.slot[0][pending][b], after = t.slot[1][pending][b];
-      if ((before != 0 && p > 0) || after != 0) {
-        const std::size_t slot = before != 0 ? before : after;
+      const std::size_t slot = before != 0 ? (p > 0 ? before : 0) : after;
+      if (slot != 0) {
         const std::size_t neighbour = before != 0 ? d[p - 1] : d[p + 1];
         if (const std::size_t n = t.byNeighbour[slot][neighbour]; n != 0) {
           w = engine::put(w, t.outputs[n]);
