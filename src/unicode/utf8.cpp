@@ -346,20 +346,26 @@ inline std::uint64_t twoByteTextFaults(std::uint64_t x, std::uint64_t carried,
   return (leads & (x << 2)) | (leads & ~payload) | (continuations ^ ((leads << 8) | carried));
 }
 
+// The same where only the leads of U+0080..U+02FF (C2-CB) count as such, whose characters are
+// all stable (Latin letters with their diacritics): a lead from 0xCC on is a fault too (bit 7 of
+// a byte whose low five bits are 0x0C or more).
+inline std::uint64_t latinTextFaults(std::uint64_t x, std::uint64_t carried,
+                                     std::uint64_t& leads) {
+  const std::uint64_t f = twoByteTextFaults(x, carried, leads);
+  return f | (leads & ((x & 0x1F1F1F1F1F1F1F1Fu) + 0x7474747474747474u));
+}
+
 // Sixteen bytes at a time, then eight, while they are ASCII and characters of two bytes
 // (Armenian words and the spaces between them): every continuation byte follows a lead of two
 // bytes (C2-DF) and every such lead is followed by one, the lead that ends eight bytes by the
 // first of the next eight. Returns the start of the first character not read so. Where
-// `belowU0300`, only the leads of U+0080..U+02FF (C2-CB), whose characters are all stable, are
-// read so (Latin letters with their diacritics).
-std::size_t skipTwoByteText(const unsigned char* d, std::size_t i, std::size_t n,
-                            bool belowU0300 = false) {
+// `kBelowU0300`, as latinTextFaults reads them.
+template <bool kBelowU0300>
+std::size_t skipTwoByteText(const unsigned char* d, std::size_t i, std::size_t n) {
   if constexpr (std::endian::native != std::endian::little) return i;
-  // Bit 7 of a byte whose low five bits are 0x0C or more (a lead from 0xCC on).
-  const std::uint64_t fromCC = belowU0300 ? 0x7474747474747474u : 0;
-  const auto faults = [fromCC](std::uint64_t x, std::uint64_t carried, std::uint64_t& leads) {
-    const std::uint64_t f = twoByteTextFaults(x, carried, leads);
-    return f | (leads & ((x & 0x1F1F1F1F1F1F1F1Fu) + fromCC));
+  const auto faults = [](std::uint64_t x, std::uint64_t carried, std::uint64_t& leads) {
+    return kBelowU0300 ? latinTextFaults(x, carried, leads)
+                       : twoByteTextFaults(x, carried, leads);
   };
   std::uint64_t carried = 0;  // bit 7: the last byte read is a lead
   std::uint64_t x[2], leads[2];
@@ -449,16 +455,14 @@ std::uint64_t findStableLead(unsigned lead) {
 std::size_t skipLatinText(const unsigned char* d, std::size_t i, std::size_t n,
                           const std::bitset<0x800>& stableTwo, std::uint64_t stableLeads) {
   if constexpr (std::endian::native != std::endian::little) return i;
-  constexpr std::uint64_t kFromCC = 0x7474747474747474u;  // bit 7 of a lead from 0xCC on
   for (;;) {
-    i = skipTwoByteText(d, i, n, true);
+    i = skipTwoByteText<true>(d, i, n);
     if (n - i < 8) return i;
     // skipTwoByteText stopped within these eight bytes, at a character start: the bytes before
     // the first fault are ASCII and whole characters of two bytes.
     std::uint64_t x, leads;
     std::memcpy(&x, d + i, 8);
-    const std::uint64_t fault =
-        twoByteTextFaults(x, 0, leads) | (leads & ((x & 0x1F1F1F1F1F1F1F1Fu) + kFromCC));
+    const std::uint64_t fault = latinTextFaults(x, 0, leads);
     if (fault == 0) {  // the eight are fine (a lead last waits for the next step)
       i += 8 - (leads >> 63);
       continue;
@@ -505,7 +509,7 @@ Utf8Check checkUtf8(const unsigned char* d, std::size_t n, bool stableOnly) {
       if (i >= n) break;
     }
     if (eightAtATime) {
-      i = skipTwoByteText(d, i, n);
+      i = skipTwoByteText<false>(d, i, n);
       if (i >= n) break;
     }
     const unsigned b0 = d[i];
