@@ -516,7 +516,7 @@ void convertInput(const std::string& name, hyconv::ByteStreamConverter& converte
 
 int run(int argc, char** argv, bool stdinClosed) {
   CLI::App app{"Converts Armenian text between ArmSCII-8, Unicode and Latin transliterations.\n"
-               "ArmSCII-8 is read and written as raw bytes, everything else as UTF-8.",
+               "ArmSCII-8 is read and written as raw bytes, utf16 read as UTF-16, everything else as UTF-8.",
                "hyconv"};
   std::string fromToken, toToken;
   std::optional<std::string> outputPath;
@@ -535,7 +535,7 @@ int run(int argc, char** argv, bool stdinClosed) {
   app.set_version_flag("--version", "hyconv " + std::string(hyconv::kVersion) +
                                         "\nkernels: " + std::string(hyconv::kernelTier()));
   app.footer("Schemes:\n" + schemeList() +
-             "Aliases: hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8");
+             "Aliases: hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8, armscii8-as-latin1, utf-16");
 
   try {
     app.parse(argc, argv);
@@ -590,6 +590,10 @@ int run(int argc, char** argv, bool stdinClosed) {
   if (const std::size_t n = converter.replaced(); n > 0)
     std::cerr << "hyconv: replaced " << n << " ill-formed UTF-8 sequence" << (n == 1 ? "" : "s")
               << " with U+FFFD\n";
+  if (const std::size_t n = converter.lost(); n > 0)
+    std::cerr << "hyconv: " << n << (n == 1 ? " character" : " characters")
+              << " lost before (a byte written as \"?\", or bytes that make no character) "
+              << (n == 1 ? "was" : "were") << " written as U+FFFD\n";
   if (const std::size_t n = converter.leftOut(); n > 0)
     std::cerr << "hyconv: " << n << (n == 1 ? " character" : " characters")
               << " with no ArmSCII-8 code " << (n == 1 ? "was" : "were") << " left out\n";

@@ -46,8 +46,9 @@ TEST(CApi, SchemesAndPairsMatchTheLibrary) {
   EXPECT_EQ(scheme("klingon"), -1);
   EXPECT_EQ(hyconv_scheme_token(-1), nullptr);
   EXPECT_EQ(hyconv_scheme_token(hyconv::kSchemeCount), nullptr);
-  // The window's 28, then the schemes that follow today's published tables.
-  ASSERT_EQ(hyconv_pair_count(), 34);
+  // The window's 28, the schemes that follow today's published tables, then the five misread
+  // sources, each to Unicode and its ten targets.
+  ASSERT_EQ(hyconv_pair_count(), 89);
   int from = -1, to = -1;
   ASSERT_EQ(hyconv_pair(11, &from, &to), HYCONV_OK);
   EXPECT_EQ(from, static_cast<int>(hyconv::Scheme::Unicode));
@@ -55,7 +56,10 @@ TEST(CApi, SchemesAndPairsMatchTheLibrary) {
   ASSERT_EQ(hyconv_pair(28, &from, &to), HYCONV_OK);
   EXPECT_EQ(from, static_cast<int>(hyconv::Scheme::ArmSCII8));
   EXPECT_EQ(to, static_cast<int>(hyconv::Scheme::ALALC2022));
-  EXPECT_EQ(hyconv_pair(34, &from, &to), HYCONV_INVALID_ARGUMENT);
+  ASSERT_EQ(hyconv_pair(34, &from, &to), HYCONV_OK);
+  EXPECT_EQ(from, static_cast<int>(hyconv::Scheme::ArmSCII8AsCP1252));
+  EXPECT_EQ(to, static_cast<int>(hyconv::Scheme::Unicode));
+  EXPECT_EQ(hyconv_pair(89, &from, &to), HYCONV_INVALID_ARGUMENT);
   EXPECT_EQ(hyconv_pair(0, nullptr, &to), HYCONV_INVALID_ARGUMENT);
   EXPECT_STREQ(hyconv_version(), "2.0.0");
 }
@@ -66,7 +70,7 @@ TEST(CApi, EveryPairEqualsTheLibraryInAnyPieces) {
     const std::string input =
         hyconv::isByteScheme(p.from)
             ? hyconv::convertBytes(hyconv::Scheme::Unicode, hyconv::Scheme::ArmSCII8, unicode)
-        : p.from == hyconv::Scheme::Unicode
+        : p.from == hyconv::Scheme::Unicode || hyconv::isMisreadSource(p.from)
             ? unicode
             : hyconv::convertBytes(hyconv::Scheme::Unicode, p.from, unicode);
     std::size_t leftOut = 0;

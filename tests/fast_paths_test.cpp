@@ -155,7 +155,7 @@ TEST(FastPath, EveryPairEqualsTheRuleWalkWholeAndInPieces) {
   std::mt19937 rng(2026);
   const std::vector<std::string> plain = fragments(false), odd = fragments(true);
   test::underEveryTier([&](simd::Tier) {
-    for (const Pair& pair : pairs()) {
+    for (const Pair& pair : test::tablePairs()) {
       SCOPED_TRACE(std::string(pair.procedure));
       for (int round = 0; round < 160; ++round) {
         std::string input;
@@ -190,7 +190,7 @@ TEST(FastPath, EveryPairEqualsTheRuleWalkWholeAndInPieces) {
 TEST(FastPath, LongTextsAndAHandOverInTheMiddle) {
   std::mt19937 rng(9985);
   const std::vector<std::string> plain = fragments(false);
-  for (const Pair& pair : pairs()) {
+  for (const Pair& pair : test::tablePairs()) {
     SCOPED_TRACE(std::string(pair.procedure));
     std::string input = text(rng, plain, 30000);
     if (isByteScheme(pair.from))
@@ -256,7 +256,7 @@ TEST(FastPath, TextTheMemosCannotHelp) {
   while (units.size() < 150000) units += randomCharacter();
   const std::string input = test::u8(units);
   test::underEveryTier([&](simd::Tier) {
-    for (const Pair& pair : pairs()) {
+    for (const Pair& pair : test::tablePairs()) {
       if (pair.from == Scheme::Unicode || isByteScheme(pair.from)) continue;
       SCOPED_TRACE(std::string(pair.procedure));
       const Result expected = reference(pair, input);
@@ -281,7 +281,7 @@ TEST(FastPath, AsciiRunsAsLongAsABlock) {
     }
   }
   test::underEveryTier([&](simd::Tier) {
-    for (const Pair& pair : pairs()) {
+    for (const Pair& pair : test::tablePairs()) {
       if (isByteScheme(pair.from) || (pair.from != Scheme::Unicode && pair.to != Scheme::Unicode))
         continue;
       SCOPED_TRACE(std::string(pair.procedure));
@@ -394,7 +394,7 @@ TEST(FastPath, EveryNeighbourOfEveryContextLetter) {
       }
   const std::string input = test::u8(units);
   test::underEveryTier([&](simd::Tier) {
-  for (const Pair& pair : pairs()) {
+  for (const Pair& pair : test::tablePairs()) {
     if (pair.from != Scheme::Unicode || pair.to == Scheme::ArmSCII8) continue;
     SCOPED_TRACE(std::string(pair.procedure));
     const Result expected = reference(pair, input);
@@ -421,7 +421,7 @@ TEST(FastPath, ReversesFromWhatTheMemosKept) {
        "Ew", "E-", "E<",      "R-.", "O-",  "o-",  "r-",        "C<'",      "kh",     "zh",  "sh",
        "gh", "'",  "''",      "e'",  "y'",  "\n",  " ",         "  "});
   const std::vector<std::string> rare = {"😀", "e\u0301", "\u030C", "\xEF\xBB\xBF"};
-  for (const Pair& pair : pairs()) {
+  for (const Pair& pair : test::tablePairs()) {
     if (pair.from == Scheme::Unicode || isByteScheme(pair.from)) continue;
     SCOPED_TRACE(std::string(pair.procedure));
     for (int round = 0; round < 6; ++round) {
@@ -560,7 +560,7 @@ TEST(FastPath, ReverseRunsOfEveryLengthBetweenOtherCharacters) {
                                 "…", "Ō", "ł", "\u0300"};
   std::mt19937 rng(7);
   test::underEveryTier([&](simd::Tier) {
-    for (const Pair& pair : pairs()) {
+    for (const Pair& pair : test::tablePairs()) {
       if (pair.from == Scheme::Unicode || isByteScheme(pair.from)) continue;
       if (pair.to != Scheme::Unicode && pair.to != Scheme::ArmSCII8) continue;
       SCOPED_TRACE(std::string(pair.procedure));
@@ -586,7 +586,7 @@ TEST(FastPath, ReverseRunsOfEveryLengthBetweenOtherCharacters) {
 TEST(FastPath, OtherScriptRunsPastTheWalksStop) {
   std::mt19937 rng(64);
   test::underEveryTier([&](simd::Tier) {
-    for (const Pair& pair : pairs()) {
+    for (const Pair& pair : test::tablePairs()) {
       if (pair.from != Scheme::Unicode || pair.to == Scheme::ArmSCII8) continue;
       SCOPED_TRACE(std::string(pair.procedure));
       for (std::size_t ascii = 0; ascii < 70; ++ascii) {

@@ -30,6 +30,15 @@ void underEveryTier(Body body) {
 }
 
 // UTF-8 source text to UTF-16 units.
+// The pairs of the dispatch table, without the misread sources' pairs (their text is read back
+// first, then goes through the pair from Unicode; utf16's bytes are not UTF-8).
+inline std::vector<Pair> tablePairs() {
+  std::vector<Pair> list;
+  for (const Pair& p : pairs())
+    if (!isMisreadSource(p.from)) list.push_back(p);
+  return list;
+}
+
 inline std::u16string u16(std::string_view utf8) {
   unicode::Utf8Decoder d;
   engine::UnitBuffer out;

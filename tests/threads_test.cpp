@@ -52,7 +52,7 @@ std::vector<Job> reverseJobs() {
   for (std::size_t i = 0; i < words.size() && armenian.size() < 3000; i += 97)
     armenian += words[i] + (i % 7 == 0 ? u".\n" : u" ");
   std::vector<Job> jobs;
-  for (const hyconv::Pair& p : hyconv::pairs()) {
+  for (const hyconv::Pair& p : hyconv::test::tablePairs()) {
     if (p.from == Scheme::ArmSCII8 || p.from == Scheme::Unicode) continue;
     const std::u16string latin = hyconv::convert(Scheme::Unicode, p.from, armenian);
     const std::u16string back = hyconv::convert(p.from, p.to, latin);

@@ -42,7 +42,8 @@ const char* hyconv_kernels(void);
 
 /* Schemes are numbered 0 to hyconv_scheme_count() - 1, in the order: armscii8, unicode, vemor,
  * hubschmann-meillet, iso9985, iso9985-rfc1345, ala-lc, ala-lc-rfc1345, bgn-pcgn, ala-lc-2022,
- * bgn-pcgn-1981. */
+ * bgn-pcgn-1981, then the sources only: armscii8-as-cp1252, armscii8-as-cp1251, utf8-as-cp1252,
+ * utf8-as-cp1251, utf16 (misread text read back; UTF-16 bytes). */
 int hyconv_scheme_count(void);
 /* The scheme's command-line token ("iso9985-rfc1345"), or null for a number out of range. */
 const char* hyconv_scheme_token(int scheme);

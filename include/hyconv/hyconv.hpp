@@ -38,8 +38,21 @@ enum class Scheme {
   // Beside the window's nine: the schemes that follow today's published tables.
   ALALC2022,
   BGNPCGN1981,
+  // Sources only: text that went through the wrong eyes once, read back into what it was meant
+  // to say, and UTF-16. Each converts to Unicode and to every target of Unicode.
+  ArmSCII8AsCP1252,  // ArmSCII-8 bytes read as Windows-1252 (or Latin-1) text, saved as UTF-8
+  ArmSCII8AsCP1251,  // ArmSCII-8 bytes read as Windows-1251 text, saved as UTF-8
+  UTF8AsCP1252,      // UTF-8 bytes read as Windows-1252 text, saved again as UTF-8
+  UTF8AsCP1251,      // UTF-8 bytes read as Windows-1251 text, saved again as UTF-8
+  UTF16,             // UTF-16 with a byte order mark (little-endian without one)
 };
-inline constexpr int kSchemeCount = 11;
+inline constexpr int kSchemeCount = 16;
+
+// Whether a scheme is one of those sources.
+constexpr bool isMisreadSource(Scheme s) {
+  return s == Scheme::ArmSCII8AsCP1252 || s == Scheme::ArmSCII8AsCP1251 ||
+         s == Scheme::UTF8AsCP1252 || s == Scheme::UTF8AsCP1251 || s == Scheme::UTF16;
+}
 // Every function and constructor that takes a Scheme throws std::invalid_argument for a value
 // outside the enumeration (a cast from a number that names no scheme).
 
@@ -138,11 +151,16 @@ class StreamConverter {
   void reset();
   // Characters left out (see above) since the converter was made.
   std::size_t leftOut() const;
+  // Characters of a misread source that could not come back (written as U+FFFD) since the
+  // converter was made: a byte an earlier decoder lost as "?", bytes that make no character.
+  std::size_t lost() const;
 
  private:
   struct State;
+  struct Reading;  // a misread source, read back before the pair from Unicode
   Scheme from_, to_;
   std::unique_ptr<State> state_;
+  std::unique_ptr<Reading> reading_;
 };
 
 // The same at the byte level: ArmSCII-8 bytes or UTF-8 in, ArmSCII-8 bytes or UTF-8 out.
@@ -170,13 +188,17 @@ class ByteStreamConverter {
   std::size_t leftOut() const;
   // Ill-formed sequences replaced by U+FFFD (Replace policy) since the converter was made.
   std::size_t replaced() const;
+  // Characters of a misread source that could not come back, as StreamConverter::lost.
+  std::size_t lost() const;
 
  private:
   struct State;
+  struct Reading;
   State& state();
   Scheme from_, to_;
   InvalidUtf8Policy policy_;
   std::unique_ptr<State> state_;
+  std::unique_ptr<Reading> reading_;
 };
 
 }  // namespace hyconv

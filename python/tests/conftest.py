@@ -3,7 +3,7 @@ import functools
 import pytest
 
 import hyconv
-from support import as_bytes, command_converts, command_path, real_text
+from support import as_bytes, command_converts, command_path, in_form, real_text
 
 
 @pytest.fixture(scope="session", autouse=True)
@@ -24,7 +24,7 @@ def real_source():
 
     @functools.lru_cache(maxsize=None)
     def source(scheme: str) -> bytes:
-        return text if scheme == "unicode" else command_converts("unicode", scheme, text)
+        return in_form(scheme, text, lambda other: command_converts("unicode", other, text))
 
     return source
 

@@ -33,12 +33,40 @@ def is_byte_scheme(scheme: str) -> bool:
 
 
 def as_str(scheme: str, data: bytes) -> str:
-    """A side's bytes as the str the module takes: ArmSCII-8 one character per byte."""
-    return data.decode("latin-1" if is_byte_scheme(scheme) else "utf-8")
+    """A side's bytes as the str the module takes: ArmSCII-8 one character per byte, UTF-16 as
+    its text."""
+    return data.decode("latin-1" if is_byte_scheme(scheme) else "utf-16" if scheme == "utf16"
+                       else "utf-8")
 
 
 def as_bytes(scheme: str, text: str) -> bytes:
-    return text.encode("latin-1" if is_byte_scheme(scheme) else "utf-8")
+    return text.encode("latin-1" if is_byte_scheme(scheme) else "utf-16" if scheme == "utf16"
+                       else "utf-8")
+
+
+def misread(data: bytes, code_page: str) -> bytes:
+    """Bytes read as a Windows code page and saved as UTF-8; a byte the code page leaves
+    undefined reads as the C1 control of its value, as browsers decode it."""
+    def char(byte: int) -> str:
+        try:
+            return bytes([byte]).decode(code_page)
+        except UnicodeDecodeError:
+            return chr(byte)
+    return "".join(char(b) for b in data).encode("utf-8")
+
+
+def in_form(scheme: str, armenian: bytes, make) -> bytes:
+    """Armenian UTF-8 in a source's form; `make(scheme)` gives the command's conversion to the
+    other sources."""
+    if scheme == "unicode":
+        return armenian
+    if scheme == "utf16":
+        return armenian.decode("utf-8").encode("utf-16")
+    if scheme.startswith("armscii8-as-"):
+        return misread(make("armscii8"), scheme.rsplit("-", 1)[1])
+    if scheme.startswith("utf8-as-"):
+        return misread(armenian, scheme.rsplit("-", 1)[1])
+    return make(scheme)
 
 
 def assert_same(actual, expected, what: str = "output") -> None:

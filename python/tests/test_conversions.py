@@ -14,12 +14,12 @@ PAIR_IDS = [f"{s}-to-{t}" for s, t in PAIRS]
 
 
 def test_pairs_and_schemes_are_the_commands():
-    """The window's 28 pairs and the six of the schemes that follow today's published tables;
-    the schemes and their descriptions as the command's --list gives them."""
-    assert len(PAIRS) == 34
-    assert len(set(PAIRS)) == 34
+    """The window's 28 pairs, the six of the schemes that follow today's published tables and the
+    misread sources' 55; the schemes and their descriptions as the command's --list gives them."""
+    assert len(PAIRS) == 89
+    assert len(set(PAIRS)) == 89
     tokens = hyconv.schemes()
-    assert tokens[:2] == ["armscii8", "unicode"] and len(tokens) == 11
+    assert tokens[:2] == ["armscii8", "unicode"] and len(tokens) == 16
     assert {s for s, _ in PAIRS} | {t for _, t in PAIRS} == set(tokens)
 
     pair_lines, scheme_lines = run_command(["--list"]).stdout.decode().split("\nSchemes:\n")

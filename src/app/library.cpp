@@ -9,6 +9,7 @@
 
 #include "app/dispatch.hpp"
 #include "encoding/armscii8_utf8.hpp"
+#include "encoding/misread.hpp"
 #include "unicode/nfc.hpp"
 #include "engine/stream.hpp"
 #include "unicode/utf8.hpp"
@@ -44,8 +45,24 @@ constexpr std::array<SchemeInfo, kSchemeCount> kSchemes = {{
      "ALA-LC as the Library of Congress table of 2022 has it (Erevan, Khach\u02BBatryan)"},
     {Scheme::BGNPCGN1981, "bgn-pcgn-1981", "BGNPCGN1981", "", "BGN/PCGN 1981",
      "BGN/PCGN 1981 for place names, as published, one way (Yerevan, Gyumri)"},
+    {Scheme::ArmSCII8AsCP1252, "armscii8-as-cp1252", "ArmSCII8AsCP1252",
+     "ArmSCII-8 read as Windows-1252", "",
+     "ArmSCII-8 once read as Windows-1252 or Latin-1 and saved as UTF-8, read back "
+     "(\u00D0\u00B3\u00DB\u00B3\u00EB\u00EF\u00B3\u00DD)"},
+    {Scheme::ArmSCII8AsCP1251, "armscii8-as-cp1251", "ArmSCII8AsCP1251",
+     "ArmSCII-8 read as Windows-1251", "",
+     "ArmSCII-8 once read as Windows-1251 and saved as UTF-8, read back "
+     "(\u0420\u0456\u042B\u0456\u043B\u043F\u0456\u042D)"},
+    {Scheme::UTF8AsCP1252, "utf8-as-cp1252", "UTF8AsCP1252", "UTF-8 read as Windows-1252", "",
+     "UTF-8 once read as Windows-1252 and saved again, read back "
+     "(\u00D5\u20AC\u00D5\u00A1\u00D5\u00B5\u00D5\u00A1...)"},
+    {Scheme::UTF8AsCP1251, "utf8-as-cp1251", "UTF8AsCP1251", "UTF-8 read as Windows-1251", "",
+     "UTF-8 once read as Windows-1251 and saved again, read back "
+     "(\u0425\u0402\u0425\u040E\u0425\u00B5\u0425\u040E...)"},
+    {Scheme::UTF16, "utf16", "UTF16", "UTF-16", "",
+     "UTF-16 with a byte order mark, as word processors save \"Unicode Text\""},
 }};
-static_assert(kSchemes[kSchemeCount - 1].scheme == Scheme::BGNPCGN1981,
+static_assert(kSchemes[kSchemeCount - 1].scheme == Scheme::UTF16,
               "one row per scheme, in the order of the enumeration");
 
 struct Alias {
@@ -59,6 +76,8 @@ constexpr Alias kAliases[] = {
     {"alalc", Scheme::ALALC},        {"alalc-rfc1345", Scheme::ALALCRFC1345},
     {"bgn", Scheme::BGNPCGN},        {"alalc-2022", Scheme::ALALC2022},
     {"bgn-1981", Scheme::BGNPCGN1981},
+    {"armscii8-as-latin1", Scheme::ArmSCII8AsCP1252},
+    {"utf-16", Scheme::UTF16},
 };
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -118,20 +137,42 @@ std::string tokenList() {
   return list;
 }
 
-std::span<const Pair> pairs() {
-  static const std::vector<Pair> list = [] {
-    std::vector<Pair> v;
-    for (const app::DispatchRow& row : app::dispatchTable()) v.push_back(row.pair);
-    return v;
-  }();
+namespace {
+// The misread sources' pairs: each to Unicode, then to every target of Unicode in dispatch
+// order, after the table's rows. Their procedures' names live here.
+struct PairList {
+  std::vector<std::string> names;
+  std::vector<Pair> pairs;
+  PairList() {
+    for (const app::DispatchRow& row : app::dispatchTable()) pairs.push_back(row.pair);
+    std::vector<std::pair<Scheme, Scheme>> composed;
+    for (const SchemeInfo& s : kSchemes) {
+      if (!isMisreadSource(s.scheme)) continue;
+      composed.emplace_back(s.scheme, Scheme::Unicode);
+      for (const app::DispatchRow& row : app::dispatchTable())
+        if (row.pair.from == Scheme::Unicode) composed.emplace_back(s.scheme, row.pair.to);
+    }
+    names.reserve(composed.size());  // the views below point into these strings
+    for (const auto& [from, to] : composed) {
+      names.push_back(std::string(info(from).name) + "To" + std::string(info(to).name));
+      pairs.push_back(Pair{static_cast<int>(pairs.size()) + 1, from, to, names.back()});
+    }
+  }
+};
+const PairList& pairList() {
+  static const PairList list;
   return list;
 }
+}  // namespace
+
+std::span<const Pair> pairs() { return pairList().pairs; }
 
 const Pair* findPair(Scheme from, Scheme to) {
   requireScheme(from);
   requireScheme(to);
-  const app::DispatchRow* row = app::findRow(from, to);
-  return row ? &row->pair : nullptr;
+  for (const Pair& p : pairList().pairs)
+    if (p.from == from && p.to == to) return &p;
+  return nullptr;
 }
 
 NoConversion::NoConversion(Scheme from, Scheme to)
@@ -144,6 +185,15 @@ InvalidUtf8::InvalidUtf8(std::size_t offset)
     : std::runtime_error("invalid UTF-8 at byte " + std::to_string(offset)), offset_(offset) {}
 
 std::u16string convert(Scheme from, Scheme to, std::u16string_view text, std::size_t* leftOut) {
+  requireScheme(from);
+  if (isMisreadSource(from)) {
+    StreamConverter converter(from, to);
+    std::u16string out;
+    converter.feed(text, out);
+    converter.finish(out);
+    if (leftOut != nullptr) *leftOut = converter.leftOut();
+    return out;
+  }
   std::size_t count = 0;
   std::u16string out = app::convertWithRow(rowOrThrow(from, to), text, &count);
   if (leftOut != nullptr) *leftOut = count;
@@ -227,6 +277,36 @@ void guarded(State& state, Step step) {
   }
 }
 
+// ---- Sources read through the wrong eyes once ----
+
+misread::Form formOf(Scheme s) {
+  switch (s) {
+    case Scheme::ArmSCII8AsCP1252: return misread::Form::ArmSCII8AsCP1252;
+    case Scheme::ArmSCII8AsCP1251: return misread::Form::ArmSCII8AsCP1251;
+    case Scheme::UTF8AsCP1252: return misread::Form::Utf8AsCP1252;
+    case Scheme::UTF8AsCP1251: return misread::Form::Utf8AsCP1251;
+    default: return misread::Form::Utf16;
+  }
+}
+
+// The pair of a misread source exists where Unicode has the target (or is it).
+void requireMisreadPair(Scheme from, Scheme to) {
+  requireScheme(from);
+  requireScheme(to);
+  if (findPair(from, to) == nullptr) throw NoConversion(from, to);
+}
+
+// The text meant, from the reader, as the text's start: a byte order mark that the misread text
+// carried at its very start is a signature, dropped as the UTF-8 one is.
+struct MeantStart {
+  bool started = false;
+  void trim(std::string& meant) {
+    if (started || meant.empty()) return;
+    started = true;
+    if (meant.starts_with("\xEF\xBB\xBF")) meant.erase(0, 3);
+  }
+};
+
 // ---- Streaming over UTF-16 ----
 
 struct StreamConverter::State : Pipeline {
@@ -237,13 +317,81 @@ struct StreamConverter::State : Pipeline {
   }
 };
 
-StreamConverter::StreamConverter(Scheme from, Scheme to)
-    : from_(from), to_(to), state_(std::make_unique<State>(from, to)) {}
+// A misread source over UTF-16: its units read back into the text meant, which goes on through
+// the pair from Unicode (none where the target is Unicode).
+struct StreamConverter::Reading {
+  misread::Reader reader;
+  MeantStart start;
+  std::string meant;
+  std::u16string units;
+  std::unique_ptr<StreamConverter> next;
+
+  Reading(Scheme from, Scheme to) : reader(formOf(from)) {
+    requireMisreadPair(from, to);
+    if (to != Scheme::Unicode) next = std::make_unique<StreamConverter>(Scheme::Unicode, to);
+  }
+  void pass(std::u16string& out, bool atEnd) {
+    start.trim(meant);
+    units.clear();
+    unicode::appendWellFormed(reinterpret_cast<const unsigned char*>(meant.data()), meant.size(),
+                              units);
+    meant.clear();
+    if (!next) {
+      out += units;
+      return;
+    }
+    next->feed(units, out);
+    if (atEnd) next->finish(out);
+  }
+  void feed(std::u16string_view chunk, std::u16string& out) {
+    reader.feedUnits(chunk, meant);
+    pass(out, false);
+  }
+  void finish(std::u16string& out) {
+    reader.finish(meant);
+    pass(out, true);
+    start = MeantStart();
+  }
+  void reset() {
+    reader.reset();
+    start = MeantStart();
+    meant.clear();
+    if (next) next->reset();
+  }
+};
+
+StreamConverter::StreamConverter(Scheme from, Scheme to) : from_(from), to_(to) {
+  requireScheme(from);
+  if (isMisreadSource(from))
+    reading_ = std::make_unique<Reading>(from, to);
+  else
+    state_ = std::make_unique<State>(from, to);
+}
 StreamConverter::~StreamConverter() = default;
 StreamConverter::StreamConverter(StreamConverter&&) noexcept = default;
 StreamConverter& StreamConverter::operator=(StreamConverter&&) noexcept = default;
 
+namespace {
+// Runs `step` on a misread source's reading (made afresh after a move); after any exception it
+// drops the text and `out` is as it was.
+template <class Reading, class Out, class Step>
+void throughReading(std::unique_ptr<Reading>& reading, Scheme from, Scheme to, Out& out,
+                    Step step) {
+  if (!reading) reading = std::make_unique<Reading>(from, to);
+  const std::size_t before = out.size();
+  try {
+    step(*reading);
+  } catch (...) {
+    out.resize(before);
+    reading->reset();
+    throw;
+  }
+}
+}  // namespace
+
 void StreamConverter::feed(std::u16string_view chunk, std::u16string& out) {
+  if (isMisreadSource(from_))
+    return throughReading(reading_, from_, to_, out, [&](Reading& r) { r.feed(chunk, out); });
   State& s = stateOf(state_, from_, to_);
   guarded(s, [&] {
     s.feedUnits(chunk);
@@ -252,6 +400,8 @@ void StreamConverter::feed(std::u16string_view chunk, std::u16string& out) {
 }
 
 void StreamConverter::finish(std::u16string& out) {
+  if (isMisreadSource(from_))
+    return throughReading(reading_, from_, to_, out, [&](Reading& r) { r.finish(out); });
   State& s = stateOf(state_, from_, to_);
   guarded(s, [&] {
     s.finish();
@@ -259,9 +409,19 @@ void StreamConverter::finish(std::u16string& out) {
   });
 }
 
-void StreamConverter::reset() { stateOf(state_, from_, to_).reset(); }
+void StreamConverter::reset() {
+  if (isMisreadSource(from_)) {
+    if (reading_) reading_->reset();
+    return;
+  }
+  stateOf(state_, from_, to_).reset();
+}
 
-std::size_t StreamConverter::leftOut() const { return state_ ? state_->leftOut : 0; }
+std::size_t StreamConverter::leftOut() const {
+  if (reading_) return reading_->next ? reading_->next->leftOut() : 0;
+  return state_ ? state_->leftOut : 0;
+}
+std::size_t StreamConverter::lost() const { return reading_ ? reading_->reader.lost() : 0; }
 
 // ---- Streaming over bytes ----
 
@@ -400,8 +560,79 @@ struct ByteStreamConverter::State : Pipeline {
   }
 };
 
+// A misread source at the byte level: the misread text's UTF-8 (or UTF-16 bytes) read back into
+// the text meant, in UTF-8, which goes on through the pair from Unicode.
+struct ByteStreamConverter::Reading {
+  misread::Reader reader;
+  unicode::Utf8Decoder decoder;  // the misread text's own UTF-8
+  engine::UnitBuffer units;
+  MeantStart start;
+  std::string meant;
+  std::unique_ptr<ByteStreamConverter> next;
+
+  Reading(Scheme from, Scheme to, InvalidUtf8Policy policy)
+      : reader(formOf(from)), decoder(policy == InvalidUtf8Policy::Replace) {
+    requireMisreadPair(from, to);
+    if (to != Scheme::Unicode)
+      next = std::make_unique<ByteStreamConverter>(Scheme::Unicode, to, policy);
+  }
+  bool utf16() const { return reader.form() == misread::Form::Utf16; }
+  void pass(std::string& out, bool atEnd) {
+    start.trim(meant);
+    if (next) {
+      next->feed(meant, out);
+      if (atEnd) next->finish(out);
+    } else {
+      out += meant;
+    }
+    meant.clear();
+  }
+  void read() {
+    reader.feedUnits(units.view(), meant);
+    units.clear();
+  }
+  void feed(std::string_view bytes, std::string& out) {
+    if (utf16()) {
+      reader.feedUtf16(bytes, meant);
+    } else {
+      decoder.decode(bytes, units);
+      read();
+    }
+    pass(out, false);
+  }
+  void finish(std::string& out) {
+    if (!utf16()) {
+      decoder.finish(units);
+      read();
+    }
+    reader.finish(meant);
+    pass(out, true);
+    start = MeantStart();
+  }
+  void reset() {
+    reader.reset();
+    decoder.reset();
+    units.clear();
+    meant.clear();
+    start = MeantStart();
+    if (next) next->reset();
+  }
+  // The text meant takes at most three bytes a byte read (a character of the code page, a byte
+  // of UTF-16, or a lost byte, becomes U+FFFD at most), four a pair of surrogates.
+  std::size_t maxMeant(std::size_t inputBytes) const {
+    const std::size_t held = decoder.held() + reader.held();
+    return engine::checkedMul(3, engine::checkedAdd(held, inputBytes));
+  }
+};
+
 ByteStreamConverter::ByteStreamConverter(Scheme from, Scheme to, InvalidUtf8Policy policy)
-    : from_(from), to_(to), policy_(policy), state_(std::make_unique<State>(from, to, policy)) {}
+    : from_(from), to_(to), policy_(policy) {
+  requireScheme(from);
+  if (isMisreadSource(from))
+    reading_ = std::make_unique<Reading>(from, to, policy);
+  else
+    state_ = std::make_unique<State>(from, to, policy);
+}
 ByteStreamConverter::~ByteStreamConverter() = default;
 ByteStreamConverter::ByteStreamConverter(ByteStreamConverter&&) noexcept = default;
 ByteStreamConverter& ByteStreamConverter::operator=(ByteStreamConverter&&) noexcept = default;
@@ -411,7 +642,26 @@ ByteStreamConverter::State& ByteStreamConverter::state() {
   return *state_;
 }
 
+namespace {
+template <class Reading, class Out, class Step>
+void throughByteReading(std::unique_ptr<Reading>& reading, Scheme from, Scheme to,
+                        InvalidUtf8Policy policy, Out& out, Step step) {
+  if (!reading) reading = std::make_unique<Reading>(from, to, policy);
+  const std::size_t before = out.size();
+  try {
+    step(*reading);
+  } catch (...) {
+    out.resize(before);
+    reading->reset();
+    throw;
+  }
+}
+}  // namespace
+
 void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
+  if (isMisreadSource(from_))
+    return throughByteReading(reading_, from_, to_, policy_, out,
+                              [&](Reading& r) { r.feed(bytes, out); });
   State& s = state();
   const std::size_t before = out.size();
   try {
@@ -432,6 +682,9 @@ void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
 }
 
 void ByteStreamConverter::finish(std::string& out) {
+  if (isMisreadSource(from_))
+    return throughByteReading(reading_, from_, to_, policy_, out,
+                              [&](Reading& r) { r.finish(out); });
   State& s = state();
   const std::size_t before = out.size();
   try {
@@ -451,10 +704,23 @@ void ByteStreamConverter::finish(std::string& out) {
   }
 }
 
-void ByteStreamConverter::reset() { state().reset(); }
+void ByteStreamConverter::reset() {
+  if (isMisreadSource(from_)) {
+    if (reading_) reading_->reset();
+    return;
+  }
+  state().reset();
+}
 
 std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
   try {
+    if (isMisreadSource(from_)) {
+      if (!reading_) return ByteStreamConverter(from_, to_, policy_).maxOutput(inputBytes);
+      const std::size_t meant = reading_->maxMeant(inputBytes);
+      // The pair from Unicode holds what it held and takes the text meant as a feed; finishing
+      // ends the text meant first.
+      return reading_->next ? reading_->next->maxOutput(meant) : meant;
+    }
     const State* s = state_.get();
     if (from_ == Scheme::ArmSCII8 && to_ == Scheme::Unicode)
       return engine::checkedAdd(engine::checkedMul(kArmSCII8Utf8MostPerByte, inputBytes), 1);
@@ -474,9 +740,14 @@ std::size_t ByteStreamConverter::maxOutput(std::size_t inputBytes) const {
   }
 }
 
-std::size_t ByteStreamConverter::leftOut() const { return state_ ? state_->leftOut : 0; }
+std::size_t ByteStreamConverter::leftOut() const {
+  if (reading_) return reading_->next ? reading_->next->leftOut() : 0;
+  return state_ ? state_->leftOut : 0;
+}
 std::size_t ByteStreamConverter::replaced() const {
+  if (reading_) return reading_->decoder.replaced();
   return state_ ? state_->decoder.replaced() + state_->replacedOnBytes : 0;
 }
+std::size_t ByteStreamConverter::lost() const { return reading_ ? reading_->reader.lost() : 0; }
 
 }  // namespace hyconv

@@ -10,7 +10,12 @@ export type SchemeToken =
   | "ala-lc-rfc1345"
   | "bgn-pcgn"
   | "ala-lc-2022"
-  | "bgn-pcgn-1981";
+  | "bgn-pcgn-1981"
+  | "armscii8-as-cp1252"
+  | "armscii8-as-cp1251"
+  | "utf8-as-cp1252"
+  | "utf8-as-cp1251"
+  | "utf16";
 
 /** A shorter name that the command takes for a scheme. */
 export type SchemeAlias =
@@ -24,7 +29,9 @@ export type SchemeAlias =
   | "alalc-rfc1345"
   | "bgn"
   | "alalc-2022"
-  | "bgn-1981";
+  | "bgn-1981"
+  | "armscii8-as-latin1"
+  | "utf-16";
 
 /** A token or an alias, so that a misspelt scheme fails to compile. At run time any case is
  * taken ("HM", "Unicode"); to pass a name from elsewhere (a form, an address), check it first

@@ -400,11 +400,15 @@ export class Converter extends Stream {
       this.#index -= 1;
       this.#pendingHigh = "";
     }
+    const utf16 = this.from === "utf16";
     if (!this.#started && text.length) {
       this.#started = true;
       // A string is text, not a file: a U+FEFF at its start is kept. The byte level drops a
-      // signature at the start, so one is put before it.
-      if (text.charCodeAt(0) === 0xfeff) {
+      // signature at the start, so one is put before it (UTF-16's own, for the utf16 source).
+      if (utf16) {
+        this._inputView().set([0xff, 0xfe]);
+        this._feedInput(2, sink);
+      } else if (text.charCodeAt(0) === 0xfeff) {
         this._inputView().set([0xef, 0xbb, 0xbf]);
         this._feedInput(3, sink);
       }
@@ -428,8 +432,19 @@ export class Converter extends Stream {
         const at = this.#index + slice.search(LONE_SURROGATE);
         throw new InvalidText(at, `lone surrogate at index ${at}`);
       }
-      const { written } = encoder.encodeInto(slice, this._inputView());
-      this._feedInput(written, sink);
+      if (utf16) {
+        // The utf16 source reads UTF-16 bytes: the string's units, little-endian.
+        const view = this._inputView();
+        for (let i = 0; i < slice.length; i++) {
+          const u = slice.charCodeAt(i);
+          view[2 * i] = u & 0xff;
+          view[2 * i + 1] = u >> 8;
+        }
+        this._feedInput(2 * slice.length, sink);
+      } else {
+        const { written } = encoder.encodeInto(slice, this._inputView());
+        this._feedInput(written, sink);
+      }
       this.#index += end - at;
       at = end;
     }

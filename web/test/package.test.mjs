@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { hyconv, native, nativeError, corpusLines, randomText, rng } from "./support.mjs";
+import { hyconv, native, nativeError, corpusLines, randomText, rng, inForm } from "./support.mjs";
 
 const { convert, convertBytes, Converter, ByteConverter, pairs, schemes, version } = hyconv;
 const {
@@ -14,7 +14,8 @@ const {
 const encode = (s) => new TextEncoder().encode(s);
 const decode = (b) => new TextDecoder("utf-8", { ignoreBOM: true }).decode(b);
 const latin1 = (b) => Buffer.from(b).toString("latin1");
-const asText = (scheme, bytes) => (scheme === "armscii8" ? latin1(bytes) : decode(bytes));
+const asText = (scheme, bytes) => (scheme === "armscii8" ? latin1(bytes)
+  : scheme === "utf16" ? new TextDecoder("utf-16le").decode(bytes) : decode(bytes));
 const asBytes = (scheme, text) => (scheme === "armscii8" ? Buffer.from(text, "latin1") : encode(text));
 const concat = (...parts) => Buffer.concat(parts.map((p) => Buffer.from(p)));
 // The first lines of a text, about `size` bytes.
@@ -24,13 +25,13 @@ const head = (bytes, size) => bytes.subarray(0, bytes.lastIndexOf(0x0a, size) + 
 const unicodeWords = encode(corpusLines(3000).join("\n") + "\n");
 const sources = [...new Set(pairs().map((p) => p.from))];
 const words = Object.fromEntries(
-  sources.map((s) => [s, s === "unicode" ? unicodeWords : native("unicode", s, unicodeWords)]),
+  sources.map((s) => [s, inForm(s, unicodeWords, (other) => native("unicode", other, unicodeWords))]),
 );
 
 test("the package lists the command's schemes, their descriptions and pairs", () => {
   const listed = native.list(); // "N  from -> to  ..." lines of `hyconv --list`
   assert.deepEqual(pairs().map((p) => `${p.from} ${p.to}`), listed);
-  assert.equal(pairs().length, 34);
+  assert.equal(pairs().length, 89);
   // The command writes each token in a column of 20, then what the scheme is.
   assert.deepEqual(schemes().map((s) => `  ${s.token.padEnd(19)} ${s.description}`), native.schemeLines());
   assert.ok(schemes().every((s) => s.description.length > 20), "every scheme is described");

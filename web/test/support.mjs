@@ -113,7 +113,7 @@ export function randomText(scheme, random, lines) {
     for (let i = 0; i < bytes.length; i++) bytes[i] = random() < 0.1 ? 0x0a : Math.floor(random() * 256);
     return bytes;
   }
-  const pools = scheme === "unicode"
+  const pools = scheme === "unicode" || scheme === "utf16"
     ? [[ARMENIAN, 6], [ASCII, 3], [TYPOGRAPHY, 1], [OTHER, 1], [CONTROLS, 0.3]]
     : [[LATIN, 5], [ASCII, 4], [ARMENIAN, 1], [TYPOGRAPHY, 1], [OTHER, 1], [CONTROLS, 0.3]];
   const total = pools.reduce((s, [, w]) => s + w, 0);
@@ -131,5 +131,23 @@ export function randomText(scheme, random, lines) {
     }
     out.push(line);
   }
-  return new TextEncoder().encode(out.join("\n") + "\n");
+  const text = out.join("\n") + "\n";
+  // UTF-16 as a word processor saves it: little-endian, after its byte order mark.
+  if (scheme === "utf16") return Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, "utf16le")]);
+  return new TextEncoder().encode(text);
+}
+
+// Armenian UTF-8 in a source's form: the misread forms by the browser's own decoders (a byte a
+// code page leaves undefined reads as the C1 control of its value), UTF-16 after its mark, the
+// rest by `written(scheme)`.
+export function inForm(scheme, utf8, written) {
+  const misread = (bytes, label) => new TextEncoder().encode(new TextDecoder(label).decode(bytes));
+  if (scheme === "unicode") return utf8;
+  if (scheme === "utf16") {
+    return Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(new TextDecoder().decode(utf8), "utf16le")]);
+  }
+  const codePage = `windows-${scheme.slice(-4)}`;
+  if (scheme.startsWith("armscii8-as-")) return misread(written("armscii8"), codePage);
+  if (scheme.startsWith("utf8-as-")) return misread(utf8, codePage);
+  return written(scheme);
 }
