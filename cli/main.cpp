@@ -479,9 +479,9 @@ void checkInputs(const std::vector<std::string>& names, bool stdinClosed) {
   }
 }
 
-// Converts one input as a text of its own.
-void convertInput(const std::string& name, hyconv::ByteStreamConverter& converter, Output& out) {
-  const std::string label = labelOf(name);
+// Reads one input in chunks, handing each to `take`; `take` returns false to stop reading.
+template <class Take>
+void readInput(const std::string& name, Take take) {
   int fd = STDIN_FILENO;
   if (name != "-") {
     fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -495,23 +495,150 @@ void convertInput(const std::string& name, hyconv::ByteStreamConverter& converte
   } closer{fd};
 
   std::vector<char> chunk(kChunk);
+  for (;;) {
+    const ssize_t r = read(fd, chunk.data(), chunk.size());
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw Failure{kBadInput, cannot("read", labelOf(name), errno)};
+    }
+    if (r == 0) break;
+    if (!take(std::string_view(chunk.data(), static_cast<std::size_t>(r)))) break;
+  }
+}
+
+// The counts a run reports at its end, over every input.
+struct Counts {
+  std::size_t replaced = 0, lost = 0, leftOut = 0;
+  void add(const hyconv::ByteStreamConverter& c) {
+    replaced += c.replaced();
+    lost += c.lost();
+    leftOut += c.leftOut();
+  }
+};
+
+// Converts one input as a text of its own.
+void convertInput(const std::string& name, hyconv::ByteStreamConverter& converter, Output& out) {
   std::string converted;
   try {
-    for (;;) {
-      const ssize_t r = read(fd, chunk.data(), chunk.size());
-      if (r < 0) {
-        if (errno == EINTR) continue;
-        throw Failure{kBadInput, cannot("read", label, errno)};
-      }
-      if (r == 0) break;
-      converter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(r)), converted);
+    readInput(name, [&](std::string_view bytes) {
+      converter.feed(bytes, converted);
       out.write(converted);
-    }
+      return true;
+    });
     converter.finish(converted);
     out.write(converted);
   } catch (const hyconv::InvalidUtf8& e) {
+    throw Failure{kBadInput, labelOf(name) + ": invalid UTF-8 at byte " + std::to_string(e.offset())};
+  }
+}
+
+// ---- What is this file? ----
+
+// The candidates that read most like Armenian, for a message.
+std::string closestOf(const hyconv::Detection& d) {
+  std::string list;
+  for (std::size_t i = 0; i < d.closest.size() && i < 3; ++i)
+    list += (i ? ", " : "") + std::string(hyconv::info(d.closest[i]).token);
+  return list;
+}
+
+// Prints what each input reads as: "NAME: TOKEN", NAME "-" for standard input.
+void detectInputs(const std::vector<std::string>& names) {
+  hyconv::Detector detector;
+  for (const std::string& name : names) {
+    readInput(name, [&](std::string_view bytes) {
+      detector.feed(bytes);
+      return true;
+    });
+    const hyconv::Detection d = detector.finish();
+    std::cout << name << ": " << d.token() << std::endl;
+  }
+}
+
+// -f auto: decides each input on its first MiB (or less, once the evidence is clear), says on
+// standard error what it reads as, then converts it as that source, streaming the rest.
+constexpr std::size_t kDecideOn = std::size_t{1} << 20;
+
+void convertAuto(const std::string& name, hyconv::Scheme to, hyconv::InvalidUtf8Policy policy,
+                 Output& out, Counts& counts) {
+  const std::string label = labelOf(name);
+  hyconv::Detector detector;
+  std::string head;  // what was read before the decision
+  std::optional<hyconv::Scheme> from;
+  std::optional<hyconv::ByteStreamConverter> converter;
+  bool copy = false;  // read as the target itself: the bytes go through as they are
+  std::string converted;
+  const auto decide = [&](const hyconv::Detection& d) {
+    if (!d.scheme)
+      throw Failure{kBadInput, label + ": cannot tell what form this text is (closest: " +
+                                   closestOf(d) + "); name it with --from", false};
+    from = *d.scheme;
+    std::cerr << "hyconv: " << label << ": read as " << d.token() << std::endl;
+    if (*from == to) {
+      copy = true;
+    } else if (hyconv::findPair(*from, to) == nullptr) {
+      throw Failure{kBadInput, label + ": read as " + std::string(d.token()) +
+                                   ", which has no conversion to " +
+                                   std::string(hyconv::info(to).token), false};
+    } else {
+      converter.emplace(*from, to, policy);
+    }
+  };
+  const auto pass = [&](std::string_view bytes) {
+    if (copy) {
+      converted.append(bytes);
+    } else {
+      converter->feed(bytes, converted);
+    }
+    out.write(converted);
+  };
+  try {
+    readInput(name, [&](std::string_view bytes) {
+      if (from) {
+        pass(bytes);
+        return true;
+      }
+      head.append(bytes);
+      detector.feed(bytes);
+      if (head.size() >= kDecideOn || (head.size() >= 4 * kChunk && detector.clear())) {
+        decide(detector.result());
+        pass(head);
+        std::string().swap(head);
+      }
+      return true;
+    });
+    if (!from) {
+      if (head.empty()) return;  // empty input: empty output
+      decide(detector.finish());
+      pass(head);
+    }
+    if (converter) {
+      converter->finish(converted);
+      out.write(converted);
+      counts.add(*converter);
+    }
+  } catch (const hyconv::InvalidUtf8& e) {
     throw Failure{kBadInput, label + ": invalid UTF-8 at byte " + std::to_string(e.offset())};
   }
+}
+
+bool equalsAuto(const std::string& token) {
+  return token.size() == 4 && std::equal(token.begin(), token.end(), "auto", [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == b;
+         });
+}
+
+void reportCounts(const Counts& c) {
+  if (const std::size_t n = c.replaced; n > 0)
+    std::cerr << "hyconv: replaced " << n << " ill-formed UTF-8 sequence" << (n == 1 ? "" : "s")
+              << " with U+FFFD\n";
+  if (const std::size_t n = c.lost; n > 0)
+    std::cerr << "hyconv: " << n << (n == 1 ? " character" : " characters")
+              << " lost before (a byte written as \"?\", or bytes that make no character) "
+              << (n == 1 ? "was" : "were") << " written as U+FFFD\n";
+  if (const std::size_t n = c.leftOut; n > 0)
+    std::cerr << "hyconv: " << n << (n == 1 ? " character" : " characters")
+              << " with no ArmSCII-8 code " << (n == 1 ? "was" : "were") << " left out\n";
 }
 
 int run(int argc, char** argv, bool stdinClosed) {
@@ -521,8 +648,9 @@ int run(int argc, char** argv, bool stdinClosed) {
   std::string fromToken, toToken;
   std::optional<std::string> outputPath;
   std::vector<std::string> files;
-  bool list = false, replaceInvalid = false;
-  app.add_option("-f,--from", fromToken, "source scheme (see --list)");
+  bool list = false, replaceInvalid = false, detectOnly = false;
+  app.add_option("-f,--from", fromToken,
+                 "source scheme (see --list), or auto: the source each input reads as");
   app.add_option("-t,--to", toToken, "target scheme (see --list)");
   app.add_option("-o,--output", outputPath,
                  "write to this file; a regular file is replaced only when the conversion "
@@ -531,6 +659,9 @@ int run(int argc, char** argv, bool stdinClosed) {
                "replace each ill-formed UTF-8 sequence with U+FFFD and go on");
   app.add_option("files", files, "input files; none or \"-\" reads standard input");
   app.add_flag("--list", list, "list the available conversions in dispatch order");
+  app.add_flag("--detect", detectOnly,
+               "print what each input reads as (NAME: TOKEN, or unknown) and convert nothing; "
+               "-f auto converts as the source it reads as");
   checkKernelsAsked();
   app.set_version_flag("--version", "hyconv " + std::string(hyconv::kVersion) +
                                         "\nkernels: " + std::string(hyconv::kernelTier()));
@@ -557,10 +688,36 @@ int run(int argc, char** argv, bool stdinClosed) {
   }
   if (outputPath && outputPath->empty())
     throw Failure{kUsage, "the output file name is empty"};
+  if (detectOnly) {
+    if (!fromToken.empty() || !toToken.empty() || outputPath)
+      throw Failure{kUsage, "--detect takes only input files"};
+    if (files.empty()) files.push_back("-");
+    checkInputs(files, stdinClosed);
+    detectInputs(files);
+    return 0;
+  }
   if (fromToken.empty() || toToken.empty())
     throw Failure{kUsage, "both --from and --to are needed"};
-  const hyconv::Scheme from = parseScheme(fromToken);
+  const bool automatic = equalsAuto(fromToken);
+  const hyconv::Scheme from = automatic ? hyconv::Scheme::Unicode : parseScheme(fromToken);
   const hyconv::Scheme to = parseScheme(toToken);
+  const hyconv::InvalidUtf8Policy policy =
+      replaceInvalid ? hyconv::InvalidUtf8Policy::Replace : hyconv::InvalidUtf8Policy::Stop;
+  if (automatic) {
+    if (files.empty()) files.push_back("-");
+    checkInputs(files, stdinClosed);
+    removeTempOnSignals();
+    std::optional<Output> out;
+    if (outputPath)
+      out.emplace(*outputPath, files);
+    else
+      out.emplace();
+    Counts counts;
+    for (const std::string& name : files) convertAuto(name, to, policy, *out, counts);
+    out->commit();
+    reportCounts(counts);
+    return 0;
+  }
   if (hyconv::findPair(from, to) == nullptr) {
     const std::string targets = targetsOf(from);
     throw Failure{kUsage, "no conversion from " + std::string(hyconv::info(from).token) + " to " +
@@ -582,21 +739,12 @@ int run(int argc, char** argv, bool stdinClosed) {
   else
     out.emplace();
   // One converter for the run, so that its counts cover every input; finish ends each text.
-  hyconv::ByteStreamConverter converter(
-      from, to, replaceInvalid ? hyconv::InvalidUtf8Policy::Replace : hyconv::InvalidUtf8Policy::Stop);
+  hyconv::ByteStreamConverter converter(from, to, policy);
   for (const std::string& name : files) convertInput(name, converter, *out);
   out->commit();
-
-  if (const std::size_t n = converter.replaced(); n > 0)
-    std::cerr << "hyconv: replaced " << n << " ill-formed UTF-8 sequence" << (n == 1 ? "" : "s")
-              << " with U+FFFD\n";
-  if (const std::size_t n = converter.lost(); n > 0)
-    std::cerr << "hyconv: " << n << (n == 1 ? " character" : " characters")
-              << " lost before (a byte written as \"?\", or bytes that make no character) "
-              << (n == 1 ? "was" : "were") << " written as U+FFFD\n";
-  if (const std::size_t n = converter.leftOut(); n > 0)
-    std::cerr << "hyconv: " << n << (n == 1 ? " character" : " characters")
-              << " with no ArmSCII-8 code " << (n == 1 ? "was" : "were") << " left out\n";
+  Counts counts;
+  counts.add(converter);
+  reportCounts(counts);
   return 0;
 }
 

@@ -75,7 +75,8 @@ UTF8PROC_LIB=$(find "$B/core" -name '*utf8proc*.a' | head -n1)
 EXPORTS='["_malloc","_free","_hyconv_status_message","_hyconv_version","_hyconv_scheme_count",
 "_hyconv_scheme_token","_hyconv_scheme_caption","_hyconv_scheme_description","_hyconv_scheme_from_token","_hyconv_pair_count",
 "_hyconv_pair","_hyconv_open","_hyconv_close","_hyconv_max_output","_hyconv_feed","_hyconv_finish",
-"_hyconv_reset","_hyconv_error_offset","_hyconv_left_out","_hyconv_replaced"]'
+"_hyconv_reset","_hyconv_error_offset","_hyconv_left_out","_hyconv_replaced","_hyconv_lost",
+"_hyconv_detector_open","_hyconv_detector_close","_hyconv_detector_feed","_hyconv_detector_finish"]'
 EXPORTS=$(tr -d '\n' <<<"$EXPORTS")
 PKG=$B/package
 mkdir -p "$PKG" "$B/link"

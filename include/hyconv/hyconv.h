@@ -101,6 +101,25 @@ size_t hyconv_error_offset(const hyconv_converter* converter);
 size_t hyconv_left_out(const hyconv_converter* converter);
 /* Ill-formed sequences replaced by U+FFFD under HYCONV_REPLACE_INVALID, since it was opened. */
 size_t hyconv_replaced(const hyconv_converter* converter);
+/* Characters of a misread source that could not come back (a byte an earlier decoder wrote as
+ * "?", bytes that make no character), written as U+FFFD, since it was opened. */
+size_t hyconv_lost(const hyconv_converter* converter);
+
+/* What a whole input reads as: stores the scheme number of the source (-1 where the text reads
+ * as none: English prose, binary data, too little text) in *scheme and how sure, from 0 to 1,
+ * in *confidence (may be null). */
+hyconv_status hyconv_detect(const char* input, size_t input_size, int* scheme,
+                            double* confidence);
+
+/* The same fed in pieces, with memory that stays flat whatever the input's size. */
+typedef struct hyconv_detector hyconv_detector;
+hyconv_status hyconv_detector_open(hyconv_detector** detector);
+void hyconv_detector_close(hyconv_detector* detector); /* null is allowed */
+hyconv_status hyconv_detector_feed(hyconv_detector* detector, const char* input,
+                                   size_t input_size);
+/* Ends the input and stores what it reads as, as hyconv_detect; the detector then starts a new
+ * input. */
+hyconv_status hyconv_detector_finish(hyconv_detector* detector, int* scheme, double* confidence);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hyconv {
 
@@ -199,6 +200,49 @@ class ByteStreamConverter {
   InvalidUtf8Policy policy_;
   std::unique_ptr<State> state_;
   std::unique_ptr<Reading> reading_;
+};
+
+// ---- What is this file? ----
+// The source an input reads as: each candidate source (unicode, armscii8, the misread forms,
+// utf16, and the Latin schemes that read back to Unicode) converts the bytes to Unicode, and each
+// reading is weighed by letter statistics of modern Armenian. The reading that looks most like
+// real Armenian wins; where none looks Armenian enough (English prose, binary data, too little
+// text), the answer is unknown.
+struct Detection {
+  std::optional<Scheme> scheme;  // the source it reads as; none: unknown
+  double confidence = 0.0;       // 0 to 1
+  std::vector<Scheme> closest;   // the candidates, those that read most like Armenian first
+  // The scheme's token, or "unknown".
+  std::string_view token() const;
+};
+
+// The candidate sources, in the order in which a tie goes to the earlier.
+std::span<const Scheme> detectable();
+
+// Detects a whole input, as bytes (a file's content).
+Detection detect(std::string_view bytes);
+
+// The same, fed in pieces: memory stays flat whatever the input's size.
+class Detector {
+ public:
+  Detector();
+  ~Detector();
+  Detector(Detector&&) noexcept;
+  Detector& operator=(Detector&&) noexcept;
+
+  void feed(std::string_view bytes);
+  // What the input fed so far reads as (a few bytes each reading holds back are not weighed).
+  Detection result() const;
+  // Ends the input: what it reads as, all of it weighed. The detector then starts a new input.
+  Detection finish();
+  // Whether the evidence so far is clear enough to stop reading.
+  bool clear() const;
+  // Starts a new input.
+  void reset();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace hyconv

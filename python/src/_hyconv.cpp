@@ -237,6 +237,13 @@ py::bytes convertBytes(const py::str& fromName, const py::str& toName, const py:
   return toBytes(out);
 }
 
+py::tuple detectBytes(const py::buffer& data) {
+  const ByteInput input(data);
+  hyconv::Detection d;
+  run(input.view().size(), [&] { d = hyconv::detect(input.view()); });
+  return py::make_tuple(std::string(d.token()), d.confidence);
+}
+
 // ---- streaming ----
 
 class Converter {
@@ -355,12 +362,49 @@ class ByteConverter {
     runLocked(busy_, 0, [&] { n = core_.replaced(); });
     return n;
   }
+  std::size_t lost() {
+    std::size_t n = 0;
+    runLocked(busy_, 0, [&] { n = core_.lost(); });
+    return n;
+  }
   std::string from() const { return token(schemes_.first); }
   std::string to() const { return token(schemes_.second); }
 
  private:
   std::pair<Scheme, Scheme> schemes_;
   hyconv::ByteStreamConverter core_;
+  std::mutex busy_;
+};
+
+// What an input fed in pieces reads as.
+class Detector {
+ public:
+  void feed(const py::buffer& data) {
+    const ByteInput input(data);
+    runLocked(busy_, input.view().size(), [&] { core_.feed(input.view()); });
+  }
+  py::tuple finish() {
+    hyconv::Detection d;
+    runLocked(busy_, 0, [&] { d = core_.finish(); });
+    return py::make_tuple(std::string(d.token()), d.confidence);
+  }
+  // For the command: the verdict so far (or, at the end, of the whole) with the closest
+  // candidates, and whether the evidence is clear yet.
+  py::tuple verdict(bool atEnd) {
+    hyconv::Detection d;
+    runLocked(busy_, 0, [&] { d = atEnd ? core_.finish() : core_.result(); });
+    py::list closest;
+    for (const Scheme s : d.closest) closest.append(token(s));
+    return py::make_tuple(std::string(d.token()), d.confidence, closest);
+  }
+  bool clear() {
+    bool yes = false;
+    runLocked(busy_, 0, [&] { yes = core_.clear(); });
+    return yes;
+  }
+
+ private:
+  hyconv::Detector core_;
   std::mutex busy_;
 };
 
@@ -406,7 +450,9 @@ PYBIND11_MODULE(_hyconv, m) {
         return list;
       },
       "The scheme tokens, in the core's order: armscii8, unicode, vemor, hubschmann-meillet,\n"
-      "iso9985, iso9985-rfc1345, ala-lc, ala-lc-rfc1345, bgn-pcgn, ala-lc-2022, bgn-pcgn-1981.\n"
+      "iso9985, iso9985-rfc1345, ala-lc, ala-lc-rfc1345, bgn-pcgn, ala-lc-2022, bgn-pcgn-1981,\n"
+      "then the sources of misread text: armscii8-as-cp1252, armscii8-as-cp1251,\n"
+      "utf8-as-cp1252, utf8-as-cp1251, utf16.\n"
       "Every function also takes the command's aliases (hm, bgn, iso, alalc, alalc-2022,\n"
       "bgn-1981, utf8, armscii-8, ...), in any case.");
 
@@ -416,6 +462,9 @@ PYBIND11_MODULE(_hyconv, m) {
       py::arg("scheme"),
       "What a scheme is, in one line with an example, as the command's --list gives it. Takes\n"
       "a token or an alias, in any case; ValueError for a name that is neither.");
+
+  // A scheme's token from a token or an alias, for the command; ValueError for neither.
+  m.def("_token", [](const py::str& name) { return token(schemeArg(name)); });
 
   // The menu captions of each scheme, (From, To), for the command's --list.
   m.def("_menu_captions", [] {
@@ -434,8 +483,8 @@ PYBIND11_MODULE(_hyconv, m) {
           list.append(py::make_tuple(token(p.from), token(p.to)));
         return list;
       },
-      "The conversion pairs as (from, to) tokens, in dispatch order: the window's 28, then\n"
-      "those of the schemes that follow today's published tables.");
+      "The conversion pairs as (from, to) tokens, in dispatch order: the window's 28, those of\n"
+      "the schemes that follow today's published tables, then the misread sources'.");
 
   m.def("convert", &convertText, py::arg("from_"), py::arg("to"), py::arg("text"),
         "Converts a whole str. ArmSCII-8 text, on either side, is one character per byte\n"
@@ -450,6 +499,12 @@ PYBIND11_MODULE(_hyconv, m) {
         "UTF-8 byte order mark at the start is dropped. data is any bytes-like object.\n\n"
         "errors='strict' raises InvalidUtf8 (with .offset, in bytes) at the first ill-formed\n"
         "sequence; errors='replace' writes U+FFFD for each one and goes on.");
+
+  m.def("detect", &detectBytes, py::arg("data"),
+        "What a whole input reads as, as the command's --detect: (token, confidence), the token\n"
+        "of the source (unicode, armscii8, a misread form such as utf8-as-cp1252, utf16, or a\n"
+        "Latin scheme) or 'unknown' where no reading looks Armenian (English prose, binary\n"
+        "data, too little text); confidence from 0 to 1. data is any bytes-like object.");
 
   py::class_<Converter>(m, "Converter",
                         "Converts a str fed in pieces. The output equals convert() of the whole\n"
@@ -497,7 +552,21 @@ PYBIND11_MODULE(_hyconv, m) {
       .def_property_readonly("replaced", &ByteConverter::replaced,
                              "Ill-formed UTF-8 sequences replaced by U+FFFD under "
                              "errors='replace', since the\nconverter was made.")
+      .def_property_readonly("lost", &ByteConverter::lost,
+                             "Characters of a misread source that could not come back (a byte "
+                             "an earlier\ndecoder wrote as '?', bytes that make no character), "
+                             "written as U+FFFD.")
       .def_property_readonly("from_", &ByteConverter::from, "The source scheme's token.")
       .def_property_readonly("to", &ByteConverter::to, "The target scheme's token.")
       .def("__repr__", [](ByteConverter& c) { return reprOf("ByteConverter", c); });
+
+  py::class_<Detector>(m, "Detector",
+                       "What an input fed in pieces reads as, as detect() of the whole; memory\n"
+                       "stays flat. After finish() it starts a new input.")
+      .def(py::init<>())
+      .def("feed", &Detector::feed, py::arg("data"), "Reads a piece of any bytes-like object.")
+      .def("finish", &Detector::finish,
+           "Ends the input: (token, confidence), as detect() gives them.")
+      .def("_verdict", &Detector::verdict, py::arg("at_end"))
+      .def("_clear", &Detector::clear);
 }

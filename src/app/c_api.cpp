@@ -13,9 +13,31 @@ struct hyconv_converter {
   std::size_t errorOffset = 0;  // of the last HYCONV_INVALID_UTF8
 };
 
+struct hyconv_detector {
+  hyconv::Detector detector;
+};
+
 namespace {
 
 bool validScheme(int s) { return s >= 0 && s < hyconv::kSchemeCount; }
+
+void report(const hyconv::Detection& d, int* scheme, double* confidence) {
+  *scheme = d.scheme ? static_cast<int>(*d.scheme) : -1;
+  if (confidence != nullptr) *confidence = d.confidence;
+}
+
+// A detector's step: memory running out becomes a status; after it the detector starts anew.
+template <class Step>
+hyconv_status guardedDetection(Step step) {
+  try {
+    step();
+    return HYCONV_OK;
+  } catch (const std::bad_alloc&) {
+    return HYCONV_OUT_OF_MEMORY;
+  } catch (...) {
+    return HYCONV_INTERNAL_ERROR;
+  }
+}
 
 // Runs one step that appends to c->out, then copies the result to the caller's buffer.
 template <class Step>
@@ -174,6 +196,38 @@ size_t hyconv_left_out(const hyconv_converter* converter) {
 
 size_t hyconv_replaced(const hyconv_converter* converter) {
   return converter ? converter->converter.replaced() : 0;
+}
+
+size_t hyconv_lost(const hyconv_converter* converter) {
+  return converter ? converter->converter.lost() : 0;
+}
+
+hyconv_status hyconv_detect(const char* input, size_t input_size, int* scheme,
+                            double* confidence) {
+  if (scheme == nullptr || (input == nullptr && input_size > 0)) return HYCONV_INVALID_ARGUMENT;
+  return guardedDetection([&] {
+    report(hyconv::detect(std::string_view(input, input_size)), scheme, confidence);
+  });
+}
+
+hyconv_status hyconv_detector_open(hyconv_detector** detector) {
+  if (detector == nullptr) return HYCONV_INVALID_ARGUMENT;
+  *detector = nullptr;
+  return guardedDetection([&] { *detector = new hyconv_detector; });
+}
+
+void hyconv_detector_close(hyconv_detector* detector) { delete detector; }
+
+hyconv_status hyconv_detector_feed(hyconv_detector* detector, const char* input,
+                                   size_t input_size) {
+  if (detector == nullptr || (input == nullptr && input_size > 0)) return HYCONV_INVALID_ARGUMENT;
+  return guardedDetection(
+      [&] { detector->detector.feed(std::string_view(input, input_size)); });
+}
+
+hyconv_status hyconv_detector_finish(hyconv_detector* detector, int* scheme, double* confidence) {
+  if (detector == nullptr || scheme == nullptr) return HYCONV_INVALID_ARGUMENT;
+  return guardedDetection([&] { report(detector->detector.finish(), scheme, confidence); });
 }
 
 }  // extern "C"

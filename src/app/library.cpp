@@ -159,8 +159,9 @@ struct PairList {
     }
   }
 };
+// Never destroyed: a thread may still be opening a converter while the process exits.
 const PairList& pairList() {
-  static const PairList list;
+  static const PairList& list = *new PairList;
   return list;
 }
 }  // namespace

@@ -70,12 +70,27 @@ export function convert(from: SchemeName, to: SchemeName, text: string): string;
  * byte order mark is dropped). */
 export function convertBytes(from: SchemeName, to: SchemeName, bytes: Uint8Array | ArrayBufferView | ArrayBuffer): Uint8Array;
 
+/** What an input reads as (see detect). */
+export interface Detection {
+  /** The source's token, or "unknown" where no reading looks Armenian. */
+  readonly source: SchemeToken | "unknown";
+  /** How sure, from 0 to 1. */
+  readonly confidence: number;
+}
+
+/** What a whole input (bytes, as a file holds them) reads as: unicode, armscii8, a misread form
+ * (armscii8-as-cp1252, utf8-as-cp1252, ...), utf16 or a Latin scheme; "unknown" for English
+ * prose, binary data or too little text. */
+export function detect(bytes: Uint8Array | ArrayBufferView | ArrayBuffer): Detection;
+
 declare class StreamBase {
   /** The source's and target's tokens. */
   readonly from: SchemeToken;
   readonly to: SchemeToken;
   /** Characters left out of an ArmSCII-8 target (no code for them) since it was made. */
   readonly leftOut: number;
+  /** Characters of a misread source that could not come back (written as U+FFFD). */
+  readonly lost: number;
   /** Drops the text being converted; the next feed starts a new text. */
   reset(): void;
   /** Frees the converter now rather than at garbage collection. */

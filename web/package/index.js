@@ -257,6 +257,11 @@ class Stream {
     return core._hyconv_left_out(this.#live()) >>> 0;
   }
 
+  /** Characters of a misread source that could not come back (written as U+FFFD). */
+  get lost() {
+    return core._hyconv_lost(this.#live()) >>> 0;
+  }
+
   /** Frees the converter now (otherwise the garbage collector does, some time). */
   close() {
     if (!this.#handle) return;
@@ -463,6 +468,30 @@ export function convert(from, to, text) {
     return c.feed(text) + c.finish();
   } finally {
     c.close();
+  }
+}
+
+/** What a whole input (bytes, as a file holds them) reads as: `source` is the token of the
+ * source (unicode, armscii8, a misread form, utf16 or a Latin scheme), or "unknown" where no
+ * reading looks Armenian (English prose, binary data, too little text); `confidence` 0 to 1. */
+export function detect(bytes) {
+  bytes = asBytes(bytes);
+  if (core._hyconv_detector_open(scratch) !== Status.OK) throw statusError(Status.OUT_OF_MEMORY);
+  const handle = u32(scratch);
+  try {
+    for (let at = 0; at < bytes.length; at += PIECE) {
+      const piece = bytes.subarray(at, at + PIECE);
+      core.HEAPU8.set(piece, input);
+      const status = core._hyconv_detector_feed(handle, input, piece.length);
+      if (status !== Status.OK) throw statusError(status);
+    }
+    const status = core._hyconv_detector_finish(handle, scratch, scratch + 8);
+    if (status !== Status.OK) throw statusError(status);
+    const scheme = u32(scratch) | 0;
+    const confidence = new DataView(core.HEAPU8.buffer).getFloat64(scratch + 8, true);
+    return Object.freeze({ source: scheme < 0 ? "unknown" : schemeList[scheme].token, confidence });
+  } finally {
+    core._hyconv_detector_close(handle);
   }
 }
 

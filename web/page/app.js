@@ -182,7 +182,8 @@ async function convertFile(mine, from, to) {
   ui.output.value = result.output.text;
   converted = result.converted;
   const partly = result.input.whole && result.output.whole ? "" : " The panes show the start of it; Save writes the whole output.";
-  say(`${file.name} (${file.bytes.length.toLocaleString("en")} bytes) converted from ${label(from)} to ${label(to)}.${leftOutNote(result.leftOut, to)}${partly}`);
+  const detected = file.detected === from ? ` It reads as ${label(from)}, so From was set to it.` : "";
+  say(`${file.name} (${file.bytes.length.toLocaleString("en")} bytes) converted from ${label(from)} to ${label(to)}.${detected}${leftOutNote(result.leftOut, to)}${partly}`);
 }
 
 function schedule() {
@@ -207,7 +208,23 @@ async function openFile(chosen) {
     complain(`${chosen.name} could not be read: ${error.message}`);
     return;
   }
-  file = { name: chosen.name, bytes };
+  file = { name: chosen.name, bytes, detected: null };
+  // From is set to what the file reads as, and the status says so; a file that reads as
+  // nothing keeps the From chosen.
+  try {
+    const { source } = await ask("detect", { bytes });
+    if (source !== "unknown" && [...ui.from.options].some((o) => o.value === source)) {
+      ui.from.value = source;
+      if (!hasPair(source, ui.to.value)) {
+        const target = pairs.find((p) => p.from === source && p.to === "unicode") ?? pairs.find((p) => p.from === source);
+        if (target) ui.to.value = target.to;
+      }
+      refreshControls();
+      file.detected = source;
+    }
+  } catch {
+    // Detection is a help: without it the file opens as From says.
+  }
   await convertNow();
   ui.input.focus();
 }

@@ -13,11 +13,13 @@ const latin1 = (bytes, limit) => {
   return parts.join("");
 };
 
-// The first `limit` characters of the bytes as text: ArmSCII-8 as its byte values, everything
-// else as UTF-8 (a leading byte order mark is a signature, not text).
+// The first `limit` characters of the bytes as text: ArmSCII-8 as its byte values, UTF-16 as
+// UTF-16, everything else as UTF-8 (a leading byte order mark is a signature, not text).
 function shown(scheme, bytes, limit) {
   if (scheme === "armscii8") return { text: latin1(bytes, limit), whole: bytes.length <= limit };
-  const decoder = new TextDecoder("utf-8");
+  // UTF-16 by its byte order mark (little-endian without one).
+  const encoding = scheme !== "utf16" ? "utf-8" : bytes[0] === 0xfe && bytes[1] === 0xff ? "utf-16be" : "utf-16le";
+  const decoder = new TextDecoder(encoding);
   // UTF-8 takes at most 4 bytes per character: decode a bounded prefix.
   const head = bytes.subarray(0, Math.min(bytes.length, limit * 4));
   let text = decoder.decode(head, { stream: head.length < bytes.length });
@@ -72,6 +74,10 @@ const handlers = {
     }
     const output = converted ? shown(to, converted, SHOWN) : null;
     return { input: problem ? null : input, output, converted, leftOut, problem };
+  },
+  // What an opened file reads as (its source, or "unknown").
+  detect({ bytes }) {
+    return hyconv.detect(bytes);
   },
   resolve({ name }) {
     return hyconv.schemeToken(name);

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
 import { hyconv, native, nativeError, corpusLines, randomText, rng, inForm } from "./support.mjs";
 
-const { convert, convertBytes, Converter, ByteConverter, pairs, schemes, version } = hyconv;
+const { convert, convertBytes, Converter, ByteConverter, pairs, schemes, version, detect } = hyconv;
 const {
   HyconvError, NoConversion, InvalidUtf8, InvalidText, UnknownScheme,
 } = hyconv;
@@ -36,6 +36,19 @@ test("the package lists the command's schemes, their descriptions and pairs", ()
   assert.deepEqual(schemes().map((s) => `  ${s.token.padEnd(19)} ${s.description}`), native.schemeLines());
   assert.ok(schemes().every((s) => s.description.length > 20), "every scheme is described");
   assert.match(version, /^\d+\.\d+\.\d+/);
+});
+
+test("detect names each form's source as the command's --detect does", () => {
+  for (const source of sources) {
+    const input = head(words[source], 3000);
+    const found = detect(input);
+    assert.equal(found.source, native.detect(input), source);
+    assert.ok(found.confidence >= 0 && found.confidence <= 1);
+  }
+  for (const input of [encode("Plain English prose, as a letter or a report holds it.\n"), new Uint8Array(0)]) {
+    assert.equal(detect(input).source, "unknown");
+  }
+  assert.throws(() => detect("text"), TypeError);
 });
 
 test("every pair gives the command's bytes on words and on random text", () => {

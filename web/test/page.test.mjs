@@ -261,6 +261,19 @@ test("files: open (button and drop), convert as the command does, save the bytes
   await page.close();
 });
 
+test("an opened file sets From to what it reads as, and the status says so", async () => {
+  const page = await open();
+  await choose(page, "unicode", "iso9985");
+  // ArmSCII-8 text once opened as Windows-1252 and saved as UTF-8.
+  const misread = utf8(latin1(native("unicode", "armscii8", utf8(words))));
+  await openFile(page, "misread.txt", misread);
+  await page.waitForFunction(() => /From was set to it/.test(document.getElementById("status").textContent));
+  assert.equal(await page.inputValue("#from"), "armscii8-as-cp1252");
+  assert.equal(await page.inputValue("#to"), "iso9985");
+  await outputIs(page, shown("iso9985", native("armscii8-as-cp1252", "iso9985", misread)));
+  await page.close();
+});
+
 test("a file too long to show whole: the panes show its start, Save writes all of it", async () => {
   const page = await open();
   await choose(page, "unicode", "vemor");

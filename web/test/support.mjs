@@ -52,6 +52,13 @@ native.reportsLeftOut = () => /left out/.test(run(["-f", "unicode", "-t", "armsc
 const listing = () => run(["--list"]).stdout.toString().split("\n\nSchemes:\n");
 
 /** The pairs of `hyconv --list`, as "from to". */
+/** What the command's --detect names the input as. */
+native.detect = (input) => {
+  const r = run(["--detect"], input);
+  if (r.status !== 0) throw new Error(`hyconv --detect failed: ${r.stderr}`);
+  return r.stdout.toString().trim().replace(/^-: /, "");
+};
+
 native.list = () =>
   listing()[0].trim().split("\n").map((line) => {
     const m = line.match(/^\s*\d+\s+(\S+)\s+->\s+(\S+)/);

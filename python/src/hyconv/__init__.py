@@ -19,10 +19,12 @@ from ._errors import InvalidUtf8, NoConversion
 from ._hyconv import (
     ByteConverter,
     Converter,
+    Detector,
     __version__,
     convert,
     convert_bytes,
     describe,
+    detect,
     has_kernels,
     kernels,
     pairs,
@@ -32,19 +34,21 @@ from ._hyconv import (
 __all__ = [
     "ByteConverter",
     "Converter",
+    "Detector",
     "InvalidUtf8",
     "NoConversion",
     "__version__",
     "convert",
     "convert_bytes",
     "describe",
+    "detect",
     "has_kernels",
     "kernels",
     "pairs",
     "schemes",
 ]
 
-for _name in ("ByteConverter", "Converter", "convert", "convert_bytes", "describe", "has_kernels",
-              "kernels", "pairs", "schemes"):
+for _name in ("ByteConverter", "Converter", "Detector", "convert", "convert_bytes", "describe",
+              "detect", "has_kernels", "kernels", "pairs", "schemes"):
     globals()[_name].__module__ = __name__
 del _name

@@ -18,12 +18,14 @@ import tempfile
 from typing import List, Optional, Sequence
 
 import hyconv
-from hyconv._hyconv import _menu_captions
+from hyconv._hyconv import _menu_captions, _token
 
 BAD_INPUT = 1
 USAGE = 2
 CHUNK = 1 << 16
-ALIASES = "hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8"
+ALIASES = ("hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8, armscii8-as-latin1, "
+           "utf-16")
+DECIDE_ON = 1 << 20  # -f auto decides on this much of each input, or less once it is clear
 
 
 class Failure(Exception):
@@ -522,8 +524,8 @@ def check_inputs(names: Sequence[str], stdin_closed: bool) -> None:
             raise Failure(BAD_INPUT, f"cannot read {name}: {describe(refused)}")
 
 
-def convert_file(name: str, converter: hyconv.ByteConverter, out) -> None:
-    """Converts one input as a text of its own."""
+def chunks_of(name: str):
+    """The input's bytes, a chunk at a time."""
     label = label_of(name)
     try:
         fd = 0 if name == "-" else os.open(name, os.O_RDONLY | os.O_CLOEXEC)
@@ -537,13 +539,97 @@ def convert_file(name: str, converter: hyconv.ByteConverter, out) -> None:
                 raise Failure(BAD_INPUT, f"cannot read {label}: {describe(error)}") from None
             if not chunk:
                 break
-            out.write(converter.feed(chunk))
-        out.write(converter.finish())
-    except hyconv.InvalidUtf8 as error:
-        raise Failure(BAD_INPUT, f"{label}: invalid UTF-8 at byte {error.offset}") from None
+            yield chunk
     finally:
         if fd != 0:
             os.close(fd)
+
+
+def convert_file(name: str, converter: hyconv.ByteConverter, out) -> None:
+    """Converts one input as a text of its own."""
+    try:
+        for chunk in chunks_of(name):
+            out.write(converter.feed(chunk))
+        out.write(converter.finish())
+    except hyconv.InvalidUtf8 as error:
+        raise Failure(BAD_INPUT, f"{label_of(name)}: invalid UTF-8 at byte {error.offset}") from None
+
+
+def detect_files(names: Sequence[str]) -> None:
+    """Prints what each input reads as: NAME: TOKEN, NAME - for standard input."""
+    detector = hyconv.Detector()
+    for name in names:
+        for chunk in chunks_of(name):
+            detector.feed(chunk)
+        token, _ = detector.finish()
+        sys.stdout.write(f"{name}: {token}\n")
+        sys.stdout.flush()
+
+
+class Counts:
+    def __init__(self):
+        self.replaced = self.lost = self.left_out = 0
+
+    def add(self, converter: hyconv.ByteConverter) -> None:
+        self.replaced += converter.replaced
+        self.lost += converter.lost
+        self.left_out += converter.left_out
+
+
+def convert_auto(name: str, target: str, errors: str, out, counts: Counts) -> None:
+    """Decides the input's source on its first MiB (or less, once clear), says so on standard
+    error, then converts it as that source; a text read as the target itself is copied."""
+    label = label_of(name)
+    head: List[bytes] = []
+    size = 0
+    converter = None
+    source = None
+    copy = False
+
+    def decide(found: str, closest: str) -> None:
+        nonlocal converter, source, copy
+        if found == "unknown":
+            raise Failure(BAD_INPUT, f"{label}: cannot tell what form this text is (closest: "
+                          f"{closest}); name it with --from", False)
+        source = found
+        say(f"{label}: read as {found}")
+        if found == target:
+            copy = True
+        elif (found, target) not in set(hyconv.pairs()):
+            raise Failure(BAD_INPUT, f"{label}: read as {found}, which has no conversion to "
+                          f"{target}", False)
+        else:
+            converter = hyconv.ByteConverter(found, target, errors)
+
+    def passed(data: bytes) -> None:
+        out.write(data if copy else converter.feed(data))
+
+    def decide_on(verdict) -> None:
+        found, _, closest = verdict
+        decide(found, ", ".join(closest[:3]))
+        passed(b"".join(head))
+        head.clear()
+
+    detector = hyconv.Detector()
+    try:
+        for chunk in chunks_of(name):
+            if source is not None:
+                passed(chunk)
+                continue
+            head.append(chunk)
+            size += len(chunk)
+            detector.feed(chunk)
+            if size >= DECIDE_ON or (size >= 4 * CHUNK and detector._clear()):
+                decide_on(detector._verdict(False))
+        if source is None:
+            if not size:
+                return  # empty input: empty output
+            decide_on(detector._verdict(True))
+        if converter is not None:
+            out.write(converter.finish())
+            counts.add(converter)
+    except hyconv.InvalidUtf8 as error:
+        raise Failure(BAD_INPUT, f"{label}: invalid UTF-8 at byte {error.offset}") from None
 
 
 def scheme_list() -> str:
@@ -590,11 +676,12 @@ def make_parser() -> Parser:
         add_help=False,
         allow_abbrev=False,  # the command takes no shortened options either
         description="Converts Armenian text between ArmSCII-8, Unicode and Latin "
-        "transliterations. ArmSCII-8 is read and written as raw bytes, everything else as "
-        "UTF-8.",
+        "transliterations. ArmSCII-8 is read and written as raw bytes, utf16 read as UTF-16, "
+        "everything else as UTF-8.",
     )
     parser.add_argument("-f", "--from", dest="source", metavar="FROM",
-                        help="source scheme (see --list)")
+                        help="source scheme (see --list), or auto: the source each input reads "
+                        "as")
     parser.add_argument("-t", "--to", dest="target", metavar="TO",
                         help="target scheme (see --list)")
     parser.add_argument("-o", "--output", metavar="OUT",
@@ -604,6 +691,9 @@ def make_parser() -> Parser:
                         help="replace each ill-formed UTF-8 sequence by U+FFFD and go on")
     parser.add_argument("--list", action="store_true",
                         help="list the available conversions in dispatch order")
+    parser.add_argument("--detect", action="store_true",
+                        help="print what each input reads as (NAME: TOKEN, or unknown) and "
+                        "convert nothing; -f auto converts as the source it reads as")
     parser.add_argument("--version", action="store_true", help="print the version and exit")
     parser.add_argument("-h", "--help", action="store_true", help="print this help and exit")
     parser.add_argument("files", nargs="*", metavar="FILE",
@@ -631,33 +721,56 @@ def run(argv: Optional[List[str]]) -> int:
         return 0
     if args.output == "":
         raise Failure(USAGE, "the output file name is empty")
+    if args.detect:
+        if args.source or args.target or args.output is not None:
+            raise Failure(USAGE, "--detect takes only input files")
+        files = args.files or ["-"]
+        check_inputs(files, stdin_closed)
+        detect_files(files)
+        return 0
     if not args.source or not args.target:
         raise Failure(USAGE, "both --from and --to are needed")
+    errors = "replace" if args.replace_invalid else "strict"
+    automatic = args.source.lower() == "auto"
+    converter = None
+    target = None
     try:
-        converter = hyconv.ByteConverter(args.source, args.target,
-                                         "replace" if args.replace_invalid else "strict")
+        if automatic:
+            target = _token(args.target)
+        else:
+            converter = hyconv.ByteConverter(args.source, args.target, errors)
     except ValueError as error:  # an unknown scheme, or NoConversion
         raise Failure(USAGE, str(error)) from None
 
     files = args.files or ["-"]
     check_inputs(files, stdin_closed)
+    counts = Counts()
     replaced = remove_temp_on_signals()
     try:
         out = open_output(args.output, files)
         try:
             for name in files:
-                convert_file(name, converter, out)
+                if automatic:
+                    convert_auto(name, target, errors, out, counts)
+                else:
+                    convert_file(name, converter, out)
             out.commit()
         finally:
             out.abandon()
     finally:
         restore_signals(replaced)
 
-    if converter.replaced:
-        n = converter.replaced
+    if converter is not None:
+        counts.add(converter)
+    if counts.replaced:
+        n = counts.replaced
         say(f"replaced {n} ill-formed UTF-8 {plural(n, 'sequence', 'sequences')} with U+FFFD")
-    if converter.left_out:
-        n = converter.left_out
+    if counts.lost:
+        n = counts.lost
+        say(f"{n} {plural(n, 'character', 'characters')} lost before (a byte written as \"?\", "
+            f"or bytes that make no character) {plural(n, 'was', 'were')} written as U+FFFD")
+    if counts.left_out:
+        n = counts.left_out
         say(f"{n} {plural(n, 'character', 'characters')} with no ArmSCII-8 code "
             f"{plural(n, 'was', 'were')} left out")
     return 0
