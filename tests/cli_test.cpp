@@ -688,4 +688,91 @@ TEST_F(Cli, ConstantMemory) {
   EXPECT_LT(r.maxRssKiB, 16 * 1024) << "peak RSS in KiB";
 }
 
+// ---- What is this file? ----
+
+const std::string kArmenianLines =
+    "\u0540\u0561\u0575\u0561\u057D\u057F\u0561\u0576\u056B \u0540\u0561\u0576\u0580\u0561"
+    "\u057A\u0565\u057F\u0578\u0582\u0569\u0575\u0578\u0582\u0576\u0568 \u057A\u0565\u057F"
+    "\u0578\u0582\u0569\u0575\u0578\u0582\u0576 \u0567 \u0540\u0561\u0580\u0561\u057E\u0561"
+    "\u0575\u056B\u0576 \u053F\u0578\u057E\u056F\u0561\u057D\u0578\u0582\u0574\u0589\n";
+
+// UTF-8 read as Latin-1 and saved again.
+std::string misreadUtf8(const std::string& utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += static_cast<char>(0xC0 | (b >> 6));
+      out += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return out;
+}
+
+TEST_F(Cli, DetectNamesEachInputsSource) {
+  const std::string armscii8 = converted(Scheme::Unicode, Scheme::ArmSCII8, kArmenianLines);
+  const std::string iso = converted(Scheme::Unicode, Scheme::ISO9985, kArmenianLines);
+  const fs::path a = file("a.txt", armscii8), m = file("m.txt", misreadUtf8(kArmenianLines)),
+                 e = file("e.txt", "Plain English prose, as a letter or a report holds it.\n"),
+                 z = file("z.txt", "");
+  const Result r = run({"--detect", a, "-", m, e, z}, iso);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, a.string() + ": armscii8\n-: iso9985\n" + m.string() + ": utf8-as-cp1252\n" +
+                       e.string() + ": unknown\n" + z.string() + ": unknown\n");
+  EXPECT_EQ(run({"--detect", "-t", "unicode"}).status, 2);
+}
+
+TEST_F(Cli, AutoConvertsAsTheSourceItReadsAs) {
+  struct Row {
+    std::string input;
+    Scheme source;
+  } rows[] = {
+      {converted(Scheme::Unicode, Scheme::ArmSCII8, kArmenianLines), Scheme::ArmSCII8},
+      {misreadUtf8(kArmenianLines), Scheme::UTF8AsCP1252},
+      {misreadUtf8(converted(Scheme::Unicode, Scheme::ArmSCII8, kArmenianLines)),
+       Scheme::ArmSCII8AsCP1252},
+  };
+  for (const Row& row : rows) {
+    const std::string token(hyconv::info(row.source).token);
+    const Result r = run({"-f", "auto", "-t", "iso9985", file("in.txt", row.input)});
+    EXPECT_EQ(r.status, 0) << token << r.err;
+    EXPECT_EQ(r.out, converted(row.source, Scheme::ISO9985, row.input)) << token;
+    EXPECT_EQ(r.err, "hyconv: " + (dir / "in.txt").string() + ": read as " + token + "\n");
+  }
+  // Already the target: the bytes go through as they are.
+  const Result same = run({"-f", "AUTO", "-t", "unicode"}, kArmenianLines);
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, kArmenianLines);
+  EXPECT_EQ(same.err, "hyconv: standard input: read as unicode\n");
+  // Empty input: empty output, as everywhere.
+  const Result empty = run({"-f", "auto", "-t", "vemor"});
+  EXPECT_EQ(empty.status, 0);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "");
+}
+
+TEST_F(Cli, AutoRefusesWhatReadsAsNothing) {
+  // English, and a text whose first MiB is ASCII markup before any Armenian: the decision is made
+  // on the first MiB, which reads as nothing. Nothing is written; the message names the closest.
+  std::string markup;
+  while (markup.size() < (std::size_t{1} << 20)) markup += "<p class=\"note\">12345</p>\n";
+  for (const std::string& input :
+       {std::string("Plain English prose, as a letter or a report holds it.\n"),
+        markup + kArmenianLines}) {
+    const Result r = run({"-f", "auto", "-t", "unicode", "-o", "out.txt"}, input);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("standard input: cannot tell what form this text is (closest: "),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
+  }
+  // A source read that has no way to the target.
+  const std::string iso = converted(Scheme::Unicode, Scheme::ISO9985, kArmenianLines);
+  const Result r = run({"-f", "auto", "-t", "vemor"}, iso);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("read as iso9985, which has no conversion to vemor"), std::string::npos);
+}
+
 }  // namespace
