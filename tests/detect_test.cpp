@@ -1,4 +1,6 @@
 // What is this file? The source an input reads as, in the library and the C interface.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +24,10 @@ std::string asLatin1(std::string_view bytes) {
 
 // `bytes` read as Windows-1251 and saved as UTF-8, by the system's iconv.
 std::string asCP1251(const std::string& bytes) {
-  const std::string path = testing::TempDir() + "/hyconv-detect-cp1251";
+  // A file of this process's own: the tests run side by side.
+  static int made = 0;
+  const std::string path = testing::TempDir() + "/hyconv-detect-cp1251-" +
+                           std::to_string(getpid()) + "-" + std::to_string(++made);
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);

@@ -47,9 +47,10 @@ TEST(Misread, EachFormReadsBack) {
       // byte lost as "?" by another decoder: that letter cannot come back.
       {Scheme::UTF8AsCP1252, "\u00D5\u0081\u00D5\u00A1", "\u0541\u0561", 0},
       {Scheme::UTF8AsCP1252, "\u00D5?\u00D5\u00A1 ?", "\uFFFD\u0561 ?", 1},
-      // Latin-1 readers give C1 controls for what Windows-1252 spells otherwise; they read back
-      // as those bytes of ArmSCII-8, which hold no character.
-      {Scheme::ArmSCII8AsCP1252, "\u00B3\u0080\u20AC", "\u0561", 0},
+      // Latin-1 readers give C1 controls for what Windows-1252 spells otherwise; bytes that
+      // hold no character in ArmSCII-8 (0x80-0x9F) were not in the text first read, and what
+      // stands for them stays as it is.
+      {Scheme::ArmSCII8AsCP1252, "\u00B3\u0080\u20AC\u2013", "\u0561\u0080\u20AC\u2013", 0},
       // What the code page cannot have written stands as it is; a sequence it cuts is lost.
       {Scheme::UTF8AsCP1252, "\u00D5\u00A1 \u0540 \u00D5\u0540", "\u0561 \u0540 \uFFFD\u0540", 1},
       {Scheme::ArmSCII8AsCP1251, "\u0456 \u0540", "\u0561 \u0540", 0},

@@ -102,10 +102,17 @@ struct Detector::State {
       for (const std::int64_t d : r.balance) e.broken += static_cast<std::uint64_t>(d < 0 ? -d : d);
       all.push_back(e);
     }
-    const weigh::Evidence& asIs = all.front();  // Unicode
-    if (asIs.letters > asIs.latin)
-      for (std::size_t i = 0; i < all.size(); ++i)
-        if (isLatin(readings[i].scheme)) all[i] = weigh::Evidence{};
+    // Likewise a misread text holds no Armenian letter as it stands: where the bytes as they
+    // are read as Armenian, no misread form is a candidate either (its reading keeps those
+    // letters and could win by a few Latin-1 letters it turns into Armenian ones).
+    const weigh::Evidence asIs = all.front();  // Unicode
+    const bool armenianAsIs = asIs.armenian();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const Scheme s = readings[i].scheme;
+      if ((isLatin(s) && asIs.letters > asIs.latin) ||
+          (armenianAsIs && isMisreadSource(s) && s != Scheme::UTF16))
+        all[i] = weigh::Evidence{};
+    }
     return all;
   }
 };

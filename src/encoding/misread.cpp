@@ -74,17 +74,31 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 }  // namespace
 
+namespace {
+// Every character of both code pages lies below U+2200.
+constexpr char32_t kReverseSize = 0x2200;
+
+// By code point, the byte of the code page that gives it (0: none). C1 controls stand for their
+// own byte: a byte the code page leaves undefined, as browsers decode it, or any byte of
+// 0x80-0x9F as a Latin-1 reader decodes it; Windows-1252 is Latin-1 from 0xA0.
+constexpr std::array<std::uint8_t, kReverseSize> reverseOf(
+    const std::array<std::uint16_t, 128>& table, bool latin1) {
+  std::array<std::uint8_t, kReverseSize> bytes{};
+  for (char32_t cp = 0x80; cp < 0xA0; ++cp) bytes[cp] = static_cast<std::uint8_t>(cp);
+  if (latin1)
+    for (char32_t cp = 0xA0; cp < 0x100; ++cp) bytes[cp] = static_cast<std::uint8_t>(cp);
+  for (int b = 0; b < 128; ++b) bytes[table[b]] = static_cast<std::uint8_t>(0x80 + b);
+  return bytes;
+}
+constexpr auto kFromCP1252 = reverseOf(kCP1252, true);
+constexpr auto kFromCP1251 = reverseOf(kCP1251, false);
+}  // namespace
+
 int byteOf(Form form, char32_t cp) {
   if (cp < 0x80) return static_cast<int>(cp);
-  // C1 controls: a byte the code page leaves undefined, as browsers decode it, or any byte of
-  // 0x80-0x9F as a Latin-1 reader decodes it.
-  if (cp < 0xA0) return static_cast<int>(cp);
-  const auto& table = isCP1251(form) ? kCP1251 : kCP1252;
-  // Windows-1252 is Latin-1 from 0xA0.
-  if (!isCP1251(form) && cp <= 0xFF) return static_cast<int>(cp);
-  for (int b = 0; b < 128; ++b)
-    if (table[b] == cp) return 0x80 + b;
-  return -1;
+  if (cp >= kReverseSize) return -1;
+  const std::uint8_t b = (isCP1251(form) ? kFromCP1251 : kFromCP1252)[cp];
+  return b != 0 ? b : -1;
 }
 
 void Reader::loseSequence(std::string& out) {
@@ -152,7 +166,12 @@ void Reader::put(char32_t cp, std::string& out) {
   if (readsArmSCII8(form_)) {
     if (b < 0) return appendUtf8(cp, out);
     const char byte = static_cast<char>(b);
-    return appendArmSCII8AsUtf8(std::string_view(&byte, 1), out);
+    const std::size_t before = out.size();
+    appendArmSCII8AsUtf8(std::string_view(&byte, 1), out);
+    // A byte that ArmSCII-8 gives no character (0x80-0x9F) was not in the text first read: the
+    // character stands as it is, as one the code page cannot have written.
+    if (out.size() == before) appendUtf8(cp, out);
+    return;
   }
   if (b >= 0) return putByte(static_cast<unsigned>(b), out);
   // A character the code page cannot have written stands as it is, after whatever sequence it
