@@ -528,7 +528,8 @@ void convertInput(const std::string& name, hyconv::ByteStreamConverter& converte
     converter.finish(converted);
     out.write(converted);
   } catch (const hyconv::InvalidUtf8& e) {
-    throw Failure{kBadInput, labelOf(name) + ": invalid UTF-8 at byte " + std::to_string(e.offset())};
+    throw Failure{kBadInput,
+                  labelOf(name) + ": invalid UTF-8 at byte " + std::to_string(e.offset())};
   }
 }
 
@@ -643,7 +644,8 @@ void reportCounts(const Counts& c) {
 
 int run(int argc, char** argv, bool stdinClosed) {
   CLI::App app{"Converts Armenian text between ArmSCII-8, Unicode and Latin transliterations.\n"
-               "ArmSCII-8 is read and written as raw bytes, utf16 read as UTF-16, everything else as UTF-8.",
+               "ArmSCII-8 is read and written as raw bytes, utf16 read as UTF-16, everything "
+               "else as UTF-8.",
                "hyconv"};
   std::string fromToken, toToken;
   std::optional<std::string> outputPath;
@@ -666,7 +668,8 @@ int run(int argc, char** argv, bool stdinClosed) {
   app.set_version_flag("--version", "hyconv " + std::string(hyconv::kVersion) +
                                         "\nkernels: " + std::string(hyconv::kernelTier()));
   app.footer("Schemes:\n" + schemeList() +
-             "Aliases: hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8, armscii8-as-latin1, utf-16");
+             "Aliases: hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8, "
+             "armscii8-as-latin1, utf-16");
 
   try {
     app.parse(argc, argv);

@@ -75,22 +75,37 @@ const std::string kProse =
     "\u0544\u0561\u0575\u0580\u0561\u0584\u0561\u0572\u0561\u0584\u0568 \u0535\u0580\u0587"
     "\u0561\u0576\u0576 \u0567\u0589\n";
 
+// Twenty lines of the word list, seven words each.
+std::string document() {
+  const std::vector<std::u16string> words = test::armenianWords();
+  std::string text;
+  for (std::size_t line = 0, i = 0; line < 20; ++line) {
+    for (int k = 0; k < 7; ++k, i += 211)
+      text += test::u8(words[i % words.size()]) + (k < 6 ? " " : "");
+    text += "\n";
+  }
+  return text;
+}
+
 TEST(Detect, EveryFormOfRealText) {
+  const std::string samples[] = {kProse, document()};
   for (const Scheme form : detectable()) {
-    for (const bool bigEndian : {false, true}) {
-      if (bigEndian && form != Scheme::UTF16) continue;
-      const std::string input = inForm(form, kProse, bigEndian);
-      const Detection d = detect(input);
-      ASSERT_TRUE(d.scheme.has_value()) << info(form).token;
-      // Two Latin schemes may read a text alike: either answer is right.
-      if (*d.scheme != form) {
-        EXPECT_EQ(convertBytes(*d.scheme, Scheme::Unicode, input),
-                  convertBytes(form, Scheme::Unicode, input))
-            << info(form).token << " read as " << d.token();
+    for (const std::string& text : samples) {
+      for (const bool bigEndian : {false, true}) {
+        if (bigEndian && form != Scheme::UTF16) continue;
+        const std::string input = inForm(form, text, bigEndian);
+        const Detection d = detect(input);
+        ASSERT_TRUE(d.scheme.has_value()) << info(form).token;
+        // Two Latin schemes may read a text alike: either answer is right.
+        if (*d.scheme != form) {
+          EXPECT_EQ(convertBytes(*d.scheme, Scheme::Unicode, input),
+                    convertBytes(form, Scheme::Unicode, input))
+              << info(form).token << " read as " << d.token();
+        }
+        EXPECT_GT(d.confidence, 0.0);
+        EXPECT_LE(d.confidence, 1.0);
+        EXPECT_EQ(d.closest.size(), detectable().size());
       }
-      EXPECT_GT(d.confidence, 0.0);
-      EXPECT_LE(d.confidence, 1.0);
-      EXPECT_EQ(d.closest.size(), detectable().size());
     }
   }
 }
@@ -139,7 +154,8 @@ TEST(Detect, TheCInterfaceAsTheLibrary) {
   hyconv_detector* detector = nullptr;
   ASSERT_EQ(hyconv_detector_open(&detector), HYCONV_OK);
   for (std::size_t at = 0; at < input.size(); at += 5)
-    ASSERT_EQ(hyconv_detector_feed(detector, input.data() + at, std::min<std::size_t>(5, input.size() - at)),
+    ASSERT_EQ(hyconv_detector_feed(detector, input.data() + at,
+                                   std::min<std::size_t>(5, input.size() - at)),
               HYCONV_OK);
   ASSERT_EQ(hyconv_detector_finish(detector, &scheme, &confidence), HYCONV_OK);
   EXPECT_EQ(scheme, static_cast<int>(Scheme::ArmSCII8AsCP1251));

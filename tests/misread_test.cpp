@@ -97,7 +97,8 @@ TEST(Misread, Utf16ByItsMark) {
     for (std::size_t piece : {1u, 3u, 1000u}) {
       ByteStreamConverter c(Scheme::UTF16, Scheme::Unicode);
       out.clear();
-      for (std::size_t at = 0; at < r.bytes.size(); at += piece) c.feed(r.bytes.substr(at, piece), out);
+      for (std::size_t at = 0; at < r.bytes.size(); at += piece)
+        c.feed(r.bytes.substr(at, piece), out);
       c.finish(out);
       lost = c.lost();
       EXPECT_EQ(out, r.meant) << piece;

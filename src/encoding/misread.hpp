@@ -7,8 +7,9 @@
 // Each character of the misread text is turned back into the byte the code page gave it (a byte
 // the code page leaves undefined may stand as the C1 control of the same value, as browsers
 // decode it), and the bytes are read as they were meant. A character the code page cannot have
-// written, or whose byte holds no character in ArmSCII-8, is kept as it stands. Where an earlier decoder lost a byte as "?", or the bytes do not
-// make a character, the character cannot come back: it becomes U+FFFD and is counted as lost.
+// written, or whose byte holds no character in ArmSCII-8, is kept as it stands. Where an earlier
+// decoder lost a byte as "?", or the bytes do not make a character, the character cannot come
+// back: it becomes U+FFFD and is counted as lost.
 #pragma once
 
 #include <cstddef>
