@@ -706,22 +706,7 @@ int run(int argc, char** argv, bool stdinClosed) {
   const hyconv::Scheme to = parseScheme(toToken);
   const hyconv::InvalidUtf8Policy policy =
       replaceInvalid ? hyconv::InvalidUtf8Policy::Replace : hyconv::InvalidUtf8Policy::Stop;
-  if (automatic) {
-    if (files.empty()) files.push_back("-");
-    checkInputs(files, stdinClosed);
-    removeTempOnSignals();
-    std::optional<Output> out;
-    if (outputPath)
-      out.emplace(*outputPath, files);
-    else
-      out.emplace();
-    Counts counts;
-    for (const std::string& name : files) convertAuto(name, to, policy, *out, counts);
-    out->commit();
-    reportCounts(counts);
-    return 0;
-  }
-  if (hyconv::findPair(from, to) == nullptr) {
+  if (!automatic && hyconv::findPair(from, to) == nullptr) {
     const std::string targets = targetsOf(from);
     throw Failure{kUsage, "no conversion from " + std::string(hyconv::info(from).token) + " to " +
                               std::string(hyconv::info(to).token) + "; " +
@@ -741,12 +726,16 @@ int run(int argc, char** argv, bool stdinClosed) {
     out.emplace(*outputPath, files);
   else
     out.emplace();
-  // One converter for the run, so that its counts cover every input; finish ends each text.
-  hyconv::ByteStreamConverter converter(from, to, policy);
-  for (const std::string& name : files) convertInput(name, converter, *out);
-  out->commit();
   Counts counts;
-  counts.add(converter);
+  if (automatic) {
+    for (const std::string& name : files) convertAuto(name, to, policy, *out, counts);
+  } else {
+    // One converter for the run, so that its counts cover every input; finish ends each text.
+    hyconv::ByteStreamConverter converter(from, to, policy);
+    for (const std::string& name : files) convertInput(name, converter, *out);
+    counts.add(converter);
+  }
+  out->commit();
   reportCounts(counts);
   return 0;
 }

@@ -373,12 +373,17 @@ StreamConverter::StreamConverter(StreamConverter&&) noexcept = default;
 StreamConverter& StreamConverter::operator=(StreamConverter&&) noexcept = default;
 
 namespace {
-// Runs `step` on a misread source's reading (made afresh after a move); after any exception it
-// drops the text and `out` is as it was.
-template <class Reading, class Out, class Step>
-void throughReading(std::unique_ptr<Reading>& reading, Scheme from, Scheme to, Out& out,
-                    Step step) {
-  if (!reading) reading = std::make_unique<Reading>(from, to);
+// Runs `step` on a misread source's reading (made afresh after a move, from `made`); after any
+// exception it drops the text and `out` is as it was.
+// Makes a Reading of these arguments.
+template <class Reading, class... Args>
+auto maker(Args... args) {
+  return [=] { return std::make_unique<Reading>(args...); };
+}
+
+template <class Reading, class Out, class Make, class Step>
+void throughReading(std::unique_ptr<Reading>& reading, Make made, Out& out, Step step) {
+  if (!reading) reading = made();
   const std::size_t before = out.size();
   try {
     step(*reading);
@@ -392,7 +397,8 @@ void throughReading(std::unique_ptr<Reading>& reading, Scheme from, Scheme to, O
 
 void StreamConverter::feed(std::u16string_view chunk, std::u16string& out) {
   if (isMisreadSource(from_))
-    return throughReading(reading_, from_, to_, out, [&](Reading& r) { r.feed(chunk, out); });
+    return throughReading(reading_, maker<Reading>(from_, to_), out,
+                          [&](Reading& r) { r.feed(chunk, out); });
   State& s = stateOf(state_, from_, to_);
   guarded(s, [&] {
     s.feedUnits(chunk);
@@ -402,7 +408,8 @@ void StreamConverter::feed(std::u16string_view chunk, std::u16string& out) {
 
 void StreamConverter::finish(std::u16string& out) {
   if (isMisreadSource(from_))
-    return throughReading(reading_, from_, to_, out, [&](Reading& r) { r.finish(out); });
+    return throughReading(reading_, maker<Reading>(from_, to_), out,
+                          [&](Reading& r) { r.finish(out); });
   State& s = stateOf(state_, from_, to_);
   guarded(s, [&] {
     s.finish();
@@ -643,26 +650,11 @@ ByteStreamConverter::State& ByteStreamConverter::state() {
   return *state_;
 }
 
-namespace {
-template <class Reading, class Out, class Step>
-void throughByteReading(std::unique_ptr<Reading>& reading, Scheme from, Scheme to,
-                        InvalidUtf8Policy policy, Out& out, Step step) {
-  if (!reading) reading = std::make_unique<Reading>(from, to, policy);
-  const std::size_t before = out.size();
-  try {
-    step(*reading);
-  } catch (...) {
-    out.resize(before);
-    reading->reset();
-    throw;
-  }
-}
-}  // namespace
 
 void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   if (isMisreadSource(from_))
-    return throughByteReading(reading_, from_, to_, policy_, out,
-                              [&](Reading& r) { r.feed(bytes, out); });
+    return throughReading(reading_, maker<Reading>(from_, to_, policy_), out,
+                          [&](Reading& r) { r.feed(bytes, out); });
   State& s = state();
   const std::size_t before = out.size();
   try {
@@ -684,8 +676,8 @@ void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
 
 void ByteStreamConverter::finish(std::string& out) {
   if (isMisreadSource(from_))
-    return throughByteReading(reading_, from_, to_, policy_, out,
-                              [&](Reading& r) { r.finish(out); });
+    return throughReading(reading_, maker<Reading>(from_, to_, policy_), out,
+                          [&](Reading& r) { r.finish(out); });
   State& s = state();
   const std::size_t before = out.size();
   try {

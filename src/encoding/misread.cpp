@@ -4,9 +4,12 @@
 #include <cstdint>
 
 #include "encoding/armscii8_utf8.hpp"
+#include "unicode/utf8.hpp"
 
 namespace hyconv::misread {
 namespace {
+
+using unicode::appendUtf8;
 
 // The characters of bytes 0x80-0xFF. The bytes a code page leaves undefined hold the C1 control
 // of the same value, as browsers decode them.
@@ -50,24 +53,6 @@ constexpr std::array<std::uint16_t, 128> kCP1251 = {
 bool isCP1251(Form form) { return form == Form::ArmSCII8AsCP1251 || form == Form::Utf8AsCP1251; }
 bool readsArmSCII8(Form form) {
   return form == Form::ArmSCII8AsCP1252 || form == Form::ArmSCII8AsCP1251;
-}
-
-void appendUtf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 constexpr char32_t kReplacement = 0xFFFD;

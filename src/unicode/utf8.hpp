@@ -92,6 +92,25 @@ struct Decoded {
               (d[q + 3] & 0x3Fu),
           4};
 }
+// Appends the UTF-8 of one code point (a scalar value).
+inline void appendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 constexpr int highOf(char32_t cp) { return 0xD800 + static_cast<int>((cp - 0x10000) >> 10); }
 constexpr int lowOf(char32_t cp) { return 0xDC00 + static_cast<int>((cp - 0x10000) & 0x3FF); }
 
