@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string mapped = unitsOf(body);
   const std::u16string raw = rawUnits(body);  // bytes as units, as ArmSCII-8 text is held
 
-  for (const hyconv::Pair& pair : hyconv::pairs()) {
+  for (const hyconv::Pair& pair : bytePairs()) {
     const bool bytesIn = hyconv::isByteScheme(pair.from);
     const bool bytesOut = hyconv::isByteScheme(pair.to);
     hyconv::StreamConverter stream(pair.from, pair.to);
@@ -94,6 +94,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     replacingWhole.feed(anyBytes, whole);
     replacingWhole.finish(whole);
     check(whole == expected, "replacing in one piece against convert");
+  }
+
+  // UTF-16: its bytes, in either order after the mark, read as the units they spell; any bytes
+  // at all are taken, streamed as whole.
+  for (const hyconv::Pair& pair : hyconv::pairs()) {
+    if (pair.from != hyconv::Scheme::UTF16) continue;
+    const bool bytesOut = hyconv::isByteScheme(pair.to);
+    const std::string expected = bytesOf(hyconv::convert(pair.from, pair.to, mapped), bytesOut);
+    for (const bool bigEndian : {false, true}) {
+      const std::string input = utf16Bytes(mapped, bigEndian);
+      check(hyconv::convertBytes(pair.from, pair.to, input) == expected, "utf16 against convert");
+      hyconv::ByteStreamConverter stream(pair.from, pair.to);
+      check(streamed(stream, input, cuts) == expected, "utf16 streamed against convert");
+    }
+    hyconv::ByteStreamConverter any(pair.from, pair.to);
+    const std::string anyBytes(body);
+    check(streamed(any, anyBytes, cuts) == hyconv::convertBytes(pair.from, pair.to, anyBytes),
+          "utf16: any bytes streamed as whole");
   }
   return 0;
 }

@@ -85,6 +85,31 @@ inline std::string bytesOf(std::u16string_view units, bool armscii8) {
   return out;
 }
 
+// The pairs whose source is read from UTF-8 or ArmSCII-8 bytes: all but utf16's, which read
+// UTF-16 bytes (fuzz_all.cpp checks those by themselves).
+inline const std::vector<hyconv::Pair>& bytePairs() {
+  static const auto& list = *new std::vector<hyconv::Pair>([] {
+    std::vector<hyconv::Pair> v;
+    for (const hyconv::Pair& p : hyconv::pairs())
+      if (p.from != hyconv::Scheme::UTF16) v.push_back(p);
+    return v;
+  }());
+  return list;
+}
+
+// Units as UTF-16 bytes after a byte order mark, in either order.
+inline std::string utf16Bytes(std::u16string_view units, bool bigEndian) {
+  std::string out;
+  const auto put = [&](char16_t u) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  };
+  put(0xFEFF);
+  for (const char16_t u : units) put(u);
+  return out;
+}
+
 inline void check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "mismatch: %s\n", what);

@@ -38,7 +38,7 @@ enum class Form {
 };
 
 struct Input {
-  std::size_t index;  // of the pair in hyconv::pairs()
+  std::size_t index;  // of the pair in bytePairs()
   const hyconv::Pair& pair;
   bool bytesIn, bytesOut;
   Form form;
@@ -291,7 +291,7 @@ void throughC(const Input& in, bool replace) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < kHeader) return 0;
-  const auto pairs = hyconv::pairs();
+  const auto& pairs = bytePairs();
   const std::size_t index = data[0] % pairs.size();
   const hyconv::Pair& pair = pairs[index];
   const Way way = static_cast<Way>(data[1] & 7);
