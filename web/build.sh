@@ -90,8 +90,8 @@ em++ -O3 $EXC "$CORE_LIB" "$UTF8PROC_LIB" -o "$B/link/hyconv-core.mjs" \
 
 # ---- The npm package ----
 cp "$B/link/hyconv-core.mjs" "$B/link/hyconv-core.wasm" "$PKG/"
-cp "$ROOT"/web/package/{index.js,index.d.ts,package.json,README.md} "$PKG/"
-cp "$ROOT/web/package/LICENSE" "$PKG/" 2>/dev/null || true
+cp "$ROOT"/web/package/{index.js,index.d.ts,index.cjs,index.d.cts,package.json,README.md} "$PKG/"
+cp "$ROOT"/{LICENSE,THIRD_PARTY_NOTICES.md} "$PKG/"
 
 # ---- The page: its files plus the package it runs on ----
 PAGE=$B/page

@@ -1,3 +1,11 @@
+// `using c = new Converter(...)` frees the converter at the end of its block: the symbol is
+// declared here for projects whose lib does not have it yet.
+declare global {
+  interface SymbolConstructor {
+    readonly dispose: unique symbol;
+  }
+}
+
 /** A scheme's token, as the command's -f and -t take it and as every answer names a scheme. */
 export type SchemeToken =
   | "armscii8"
@@ -95,6 +103,8 @@ declare class StreamBase {
   reset(): void;
   /** Frees the converter now rather than at garbage collection. */
   close(): void;
+  /** The same as close(), for `using` (where the runtime has Symbol.dispose). */
+  [Symbol.dispose](): void;
 }
 
 /** Streams strings: the output equals the whole-text conversion however the text is cut. */
