@@ -21,9 +21,15 @@ let origin;
 let browser;
 let userData;
 const requests = [];
+// While set, the server takes each request and never answers it: a network that hangs.
+let hanging = null;
 
 before(async () => {
   server = createServer((req, res) => {
+    if (hanging) {
+      hanging.push(res);
+      return;
+    }
     const path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
     const file = join(pageDir, path.endsWith("/") ? `${path}index.html` : path);
     try {
@@ -395,6 +401,24 @@ test("a phone-sized viewport: no sideways scrolling, panes one above the other; 
     await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
     await page.close();
   }
+});
+
+test("a network that takes requests and never answers: the page is ready from its kept files", { timeout: 60000 }, async () => {
+  const page = await open("#from=vemor&to=unicode");
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  hanging = [];
+  try {
+    const started = Date.now();
+    await page.reload({ waitUntil: "commit" });
+    await page.waitForSelector("body[data-ready]", { timeout: 5000 });
+    assert.ok(Date.now() - started < 5000);
+    await page.fill("#input", "Barev");
+    await outputIs(page, shown("unicode", native("vemor", "unicode", utf8("Barev"))));
+  } finally {
+    for (const res of hanging) res.destroy();
+    hanging = null;
+  }
+  await page.close();
 });
 
 test("no request leaves the page's host, and the page works with no network", { timeout: 60000 }, async () => {
