@@ -1,5 +1,6 @@
 // The page: two panes, From and To, conversion as you type. Every conversion runs in the
 // worker (worker.js) on hyconv's WebAssembly core.
+import { countsOf } from "./counts.js";
 
 const $ = (id) => document.getElementById(id);
 const ui = {
@@ -8,6 +9,7 @@ const ui = {
   status: $("status"), problem: $("problem"), version: $("version"), closeFile: $("close-file"),
   inputSide: $("input-side"), outputSide: $("output-side"), inputPane: $("input-pane"),
   outputPane: $("output-pane"), fromNote: $("from-note"), toNote: $("to-note"),
+  inputCount: $("input-count"), outputCount: $("output-count"), schemeHints: $("scheme-hints"),
 };
 
 // ---- The worker ----
@@ -49,9 +51,35 @@ const label = (token) => {
 };
 const descriptionOf = (token) => schemes.find((s) => s.token === token)?.description ?? "";
 const hasPair = (from, to) => pairs.some((p) => p.from === from && p.to === to);
+// One state on screen: the output pane holds a conversion of what the input pane shows, or
+// nothing; Copy and Save act only on an output there is.
+function showOutput(text, whole) {
+  ui.output.value = text ?? "";
+  const none = text === null || text === undefined;
+  if (none) {
+    converted = null;
+    conversionNote = "";
+  }
+  ui.copy.disabled = none;
+  ui.save.disabled = none;
+  showCounts(ui.outputCount, none ? null : whole ?? countsOf(text));
+}
+
+// Characters and words under a pane: of the whole file where the pane shows its start.
+function showCounts(where, c) {
+  where.textContent = c === null ? "" :
+    `${c.characters.toLocaleString("en")} ${c.characters === 1 ? "character" : "characters"}, ` +
+    `${c.words.toLocaleString("en")} ${c.words === 1 ? "word" : "words"}`;
+}
+
 // Live regions are announced when they change: the same words are not written again, so a
 // screen reader does not repeat them at every keystroke.
 const say = (text) => { if (ui.status.textContent !== text) ui.status.textContent = text; };
+// What the last conversion said (the count of characters left out among it), kept when Copy or
+// Save adds its own words.
+let conversionNote = "";
+const sayConverted = (text) => { conversionNote = text; say(text); };
+const sayAfter = (text) => say(conversionNote ? `${conversionNote} ${text}` : text);
 const complain = (text) => { if (ui.problem.textContent !== text) ui.problem.textContent = text; };
 
 // The menus offer the schemes the package offers. The markup names the schemes it knows in the
@@ -90,6 +118,49 @@ function refreshControls() {
   ui.output.lang = langOf(to);
   const address = `#from=${encodeURIComponent(from)}&to=${encodeURIComponent(to)}`;
   if (location.hash !== address) history.replaceState(null, "", address);
+  if (hasPair(from, to)) remember(from, to);
+  ui.schemeHints.textContent = hintsFor(from, to);
+}
+
+// What the chosen schemes do that surprises: a line under the panes.
+function hintsFor(from, to) {
+  const hints = [];
+  const older = ["vemor", "hubschmann-meillet", "iso9985", "iso9985-rfc1345", "ala-lc", "ala-lc-rfc1345", "bgn-pcgn"];
+  if (from === "vemor" || to === "vemor") hints.push("In translit vemor standart, r is ռ and r' is ր: Barev is Բառեւ, Barev' would be Բարեւ.");
+  if (older.includes(from) || older.includes(to)) {
+    hints.push("The older romanisations swap \".\" and \":\" (a \".\" is written \":\", a \":\" is written \".\"), as the tools they come from did: those typed the Armenian full stop ։ as a colon.");
+  }
+  return hints.join(" ");
+}
+
+// The last pair chosen, for the next visit (an address that names a pair still wins).
+const PAIR_KEY = "hyconv-pair";
+function remember(from, to) {
+  try {
+    localStorage.setItem(PAIR_KEY, JSON.stringify({ from, to }));
+  } catch {
+    // Storage may be off; the address keeps the pair anyway.
+  }
+}
+function recall() {
+  try {
+    const { from, to } = JSON.parse(localStorage.getItem(PAIR_KEY) ?? "null") ?? {};
+    if (hasPair(from, to)) {
+      ui.from.value = from;
+      ui.to.value = to;
+    }
+  } catch {
+    // Nothing kept, or kept by another version: the defaults stand.
+  }
+}
+
+// A source whose pair with the chosen target does not exist takes a target it reaches: Unicode
+// where it can, else its first.
+function reachableTarget() {
+  const from = ui.from.value;
+  if (hasPair(from, ui.to.value)) return;
+  const target = pairs.find((p) => p.from === from && p.to === "unicode") ?? pairs.find((p) => p.from === from);
+  if (target) ui.to.value = target.to;
 }
 
 // ---- Converting ----
@@ -118,6 +189,7 @@ async function convertNow() {
   const pairExists = hasPair(from, to);
   complain("");
   if (!pairExists && !file) {
+    showOutput(null);
     say(`There is no conversion from ${label(from)} to ${label(to)}: choose one of the targets that are enabled.`);
     return;
   }
@@ -142,14 +214,16 @@ async function convertText(mine, from, to) {
     result = await ask("text", { from, to, text: ui.input.value });
   } catch (error) {
     if (mine !== generation) return;
+    showOutput(null);
     say("");
     complain(describe(error, from));
     return;
   }
   if (mine !== generation) return;
-  ui.output.value = result.output;
+  showOutput(result.output);
+  showCounts(ui.inputCount, countsOf(ui.input.value));
   converted = null;
-  say(ui.input.value ? `Converted from ${label(from)} to ${label(to)}.${leftOutNote(result.leftOut, to)}` : "");
+  sayConverted(ui.input.value ? `Converted from ${label(from)} to ${label(to)}.${leftOutNote(result.leftOut, to)}` : "");
 }
 
 async function convertFile(mine, from, to) {
@@ -158,6 +232,7 @@ async function convertFile(mine, from, to) {
     result = await ask("file", { from, to, bytes: file.bytes });
   } catch (error) {
     if (mine !== generation) return;
+    showOutput(null);
     complain(describe(error, from));
     return;
   }
@@ -167,23 +242,25 @@ async function convertFile(mine, from, to) {
     const hint = from === "armscii8" ? "" : " If it is an ArmSCII-8 file, choose From ArmSCII-8.";
     const where = result.problem.offset === undefined ? "" : ` at byte ${result.problem.offset}`;
     ui.input.value = "";
-    ui.output.value = "";
-    converted = null;
+    showCounts(ui.inputCount, null);
+    showOutput(null);
     say("");
     complain(`${file.name}: invalid UTF-8${where}; nothing was converted.${hint}`);
     return;
   }
   ui.input.value = result.input.text;
   ui.input.readOnly = !result.input.whole;
+  showCounts(ui.inputCount, result.inputCounts);
   if (!to) {
+    showOutput(null);
     say(`${file.name} is open. There is no conversion from ${label(from)} to ${label(ui.to.value)}: choose one of the targets that are enabled.`);
     return;
   }
-  ui.output.value = result.output.text;
   converted = result.converted;
+  showOutput(result.output.text, result.outputCounts);
   const partly = result.input.whole && result.output.whole ? "" : " The panes show the start of it; Save writes the whole output.";
   const detected = file.detected === from ? ` It reads as ${label(from)}, so From was set to it.` : "";
-  say(`${file.name} (${file.bytes.length.toLocaleString("en")} bytes) converted from ${label(from)} to ${label(to)}.${detected}${leftOutNote(result.leftOut, to)}${partly}`);
+  sayConverted(`${file.name} (${file.bytes.length.toLocaleString("en")} bytes) converted from ${label(from)} to ${label(to)}.${detected}${leftOutNote(result.leftOut, to)}${partly}`);
 }
 
 function schedule() {
@@ -252,7 +329,7 @@ function save() {
   a.click();
   a.remove();
   setTimeout(() => URL.revokeObjectURL(a.href), 60000);
-  say(`Saved ${a.download} (${blob.size.toLocaleString("en")} bytes).`);
+  sayAfter(`Saved ${a.download} (${blob.size.toLocaleString("en")} bytes).`);
 }
 
 async function copy() {
@@ -263,7 +340,7 @@ async function copy() {
     document.execCommand("copy");
   }
   const partly = converted && ui.output.value.length < converted.length ? " (the part shown; Save writes the whole output)" : "";
-  say(`Output copied${partly}.`);
+  sayAfter(`Output copied${partly}.`);
 }
 
 function swap() {
@@ -312,10 +389,13 @@ async function start() {
   schemes = info.schemes;
   fillMenus();
   ui.version.textContent = info.version;
+  recall();
   await readAddress();
   refreshControls();
+  showOutput(null);
   for (const control of [ui.from, ui.to]) {
     control.addEventListener("change", () => {
+      if (control === ui.from) reachableTarget();
       refreshControls();
       convertNow();
     });
@@ -337,7 +417,8 @@ async function start() {
   ui.closeFile.addEventListener("click", () => {
     closeFile();
     ui.input.value = "";
-    ui.output.value = "";
+    showCounts(ui.inputCount, null);
+    showOutput(null);
     say("");
     complain("");
     ui.input.focus();

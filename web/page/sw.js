@@ -6,7 +6,7 @@
 // network that never answers cannot hold the page.
 const VERSION = "@VERSION@";
 const CACHE = `hyconv-page-${VERSION}`;
-const FILES = ["./", "index.html", "style.css", "app.js", "worker.js",
+const FILES = ["./", "index.html", "style.css", "app.js", "worker.js", "counts.js",
                "hyconv/index.js", "hyconv/hyconv-core.mjs", "hyconv/hyconv-core.wasm"];
 const NETWORK_LIMIT_MS = 5000;
 

@@ -1,5 +1,6 @@
 // Runs the conversions off the page's main thread, so typing stays smooth on long texts.
 import * as hyconv from "./hyconv/index.js";
+import { countsOf } from "./counts.js";
 
 // The panes show at most this many characters of a file; the whole file is converted and saved.
 const SHOWN = 1 << 20;
@@ -73,7 +74,11 @@ const handlers = {
       c.close();
     }
     const output = converted ? shown(to, converted, SHOWN) : null;
-    return { input: problem ? null : input, output, converted, leftOut, problem };
+    // The counts of the whole input and output, where the panes show only their start.
+    const whole = (scheme, data, part) => (part.whole ? countsOf(part.text) : countsOf(shown(scheme, data, Infinity).text));
+    const inputCounts = problem ? null : whole(from, bytes, input);
+    const outputCounts = output ? whole(to, converted, output) : null;
+    return { input: problem ? null : input, output, converted, leftOut, problem, inputCounts, outputCounts };
   },
   // What an opened file reads as (its source, or "unknown").
   detect({ bytes }) {

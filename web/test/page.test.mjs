@@ -71,6 +71,8 @@ async function open(hash = "") {
   page.on("pageerror", (e) => errors.push(e.message));
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.errors = errors;
+  // Each test starts from the page's defaults, not from the pair an earlier test left kept.
+  await page.addInitScript(() => localStorage.removeItem("hyconv-pair"));
   await page.goto(`${origin}/${hash}`);
   await page.waitForSelector("body[data-ready]");
   return page;
@@ -183,20 +185,74 @@ test("targets the source cannot reach are disabled, as in the window", async () 
     const reachable = native.list().filter((p) => p.startsWith(`${from} `)).map((p) => p.split(" ")[1]);
     assert.deepEqual((await enabled()).sort(), reachable.sort(), from);
   }
-  // A target left checked but unreachable converts nothing: the output keeps its text.
+  // A source that cannot reach the chosen target takes one it can reach (Unicode where it can).
   await choose(page, "unicode", "iso9985");
   await page.fill("#input", "Երևան");
   await outputIs(page, "Erewan");
   await choose(page, "vemor");
-  assert.equal(await page.inputValue("#to"), "iso9985");
-  assert.ok(await page.isDisabled("#convert"));
-  await page.keyboard.press("Control+Enter");
-  assert.equal(await page.inputValue("#output"), "Erewan");
-  assert.match(await page.textContent("#status"), /no conversion/i);
+  assert.equal(await page.inputValue("#to"), "unicode");
+  await outputIs(page, shown("unicode", native("vemor", "unicode", utf8("Երևան"))));
   // Swap only where the reverse pair exists.
   await choose(page, "unicode", "bgn-pcgn");
   assert.ok(await page.isDisabled("#swap"));
   await page.close();
+});
+
+test("one state on screen: an impossible pair or an error clears the output and disables Copy and Save, its message in view on a phone", async () => {
+  const page = await open();
+  await page.setViewportSize({ width: 390, height: 844 });
+  const cleared = async (why) => {
+    assert.equal(await page.inputValue("#output"), "", why);
+    assert.ok(await page.isDisabled("#copy"), `${why}: Copy`);
+    assert.ok(await page.isDisabled("#save"), `${why}: Save`);
+  };
+  const inView = (selector) => page.$eval(selector, (e) => {
+    const r = e.getBoundingClientRect();
+    return r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight;
+  });
+  const converts = async () => {
+    await choose(page, "unicode", "iso9985");
+    await page.fill("#input", "Երևան");
+    await outputIs(page, "Erewan");
+    assert.ok(!(await page.isDisabled("#copy")) && !(await page.isDisabled("#save")));
+  };
+  // An impossible pair, named by the address.
+  await converts();
+  await page.goto(`${origin}/#from=vemor&to=iso9985`);
+  await page.waitForSelector("body[data-ready]");
+  await page.fill("#input", "Barev");
+  await page.waitForFunction(() => /no conversion/i.test(document.getElementById("status").textContent));
+  await cleared("impossible pair");
+  assert.ok(await inView("#status"), "the message is in view");
+  // ArmSCII-8 text that holds a character no byte is.
+  await converts();
+  await choose(page, "armscii8", "unicode");
+  await page.fill("#input", "abԵ");
+  await page.waitForFunction(() => document.getElementById("problem").textContent !== "");
+  await cleared("ArmSCII-8 error");
+  assert.ok(await inView("#problem"), "the ArmSCII-8 message is in view");
+  // A file that is not UTF-8.
+  await converts();
+  await openFile(page, "bad.txt", Buffer.from([0x41, 0xd5, 0x41, 0xff, 0xfe, 0x41]));
+  await page.waitForFunction(() => /invalid UTF-8/.test(document.getElementById("problem").textContent));
+  await cleared("file error");
+  assert.ok(await inView("#problem"), "the file's message is in view");
+  await page.close();
+});
+
+test("the last pair is remembered; an address that names a pair still wins", async () => {
+  const page = await open();
+  await choose(page, "iso9985", "armscii8");
+  await page.close();
+  const again = await browser.newPage();
+  await again.goto(`${origin}/`);
+  await again.waitForSelector("body[data-ready]");
+  assert.deepEqual([await again.inputValue("#from"), await again.inputValue("#to")], ["iso9985", "armscii8"]);
+  await again.goto(`${origin}/#from=ala-lc&to=unicode`);
+  await again.waitForSelector("body[data-ready]");
+  assert.deepEqual([await again.inputValue("#from"), await again.inputValue("#to")], ["ala-lc", "unicode"]);
+  await again.evaluate(() => localStorage.clear());
+  await again.close();
 });
 
 test("a line by each menu says what the chosen scheme is, as the package describes it", async () => {
@@ -333,15 +389,17 @@ test("characters an ArmSCII-8 target leaves out are counted on the page as the c
 
 test("keyboard and screen reader: names, focus order, contrast", async () => {
   const page = await open();
+  await page.fill("#input", "Barev");  // Copy and Save take focus once there is an output
+  await outputIs(page, shown("unicode", native("vemor", "unicode", utf8("Barev"))));
   for (const name of ["From", "To", "Input", "Output"]) {
     assert.equal(await page.getByLabel(name, { exact: false }).count() > 0, true, name);
   }
   for (const name of ["Swap From and To", "Convert", "Open file…", "Copy", "Save…"]) {
     assert.equal(await page.getByRole("button", { name }).count(), 1, name);
   }
-  await page.focus("body");
-  const order = [];
-  for (let i = 0; i < 9; i++) {
+  await page.focus("#from");
+  const order = [await page.evaluate(() => document.activeElement.id)];
+  for (let i = 0; i < 8; i++) {
     await page.keyboard.press("Tab");
     order.push(await page.evaluate(() => document.activeElement.id));
   }
