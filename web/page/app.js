@@ -263,6 +263,30 @@ async function convertFile(mine, from, to) {
   sayConverted(`${file.name} (${file.bytes.length.toLocaleString("en")} bytes) converted from ${label(from)} to ${label(to)}.${detected}${leftOutNote(result.leftOut, to)}${partly}`);
 }
 
+// A paste above this many characters is not put in the pane: it goes to the worker as a file
+// would, and the pane shows its start.
+const LONG_PASTE = 1000000;
+
+async function pasteLong(event) {
+  const text = event.clipboardData?.getData("text/plain") ?? "";
+  if (text.length <= LONG_PASTE) return;
+  event.preventDefault();
+  const from = ui.from.value;
+  complain("");
+  say(`Reading the pasted text (${text.length.toLocaleString("en")} characters)…`);
+  let bytes;
+  try {
+    ({ bytes } = await ask("pasted", { from, text }));
+  } catch (error) {
+    showOutput(null);
+    say("");
+    complain(error.message);
+    return;
+  }
+  file = { name: "pasted text", bytes, detected: null, pasted: true };
+  await convertNow();
+}
+
 function schedule() {
   clearTimeout(timer);
   timer = setTimeout(convertNow, ui.input.value.length > 200000 ? 400 : 150);
@@ -316,7 +340,7 @@ function outputBytes() {
 }
 
 function outputName() {
-  const stem = file ? file.name.replace(/\.[^.]*$/, "") : "hyconv";
+  const stem = file && !file.pasted ? file.name.replace(/\.[^.]*$/, "") : "hyconv";
   return `${stem}.${ui.to.value}.txt`;
 }
 
@@ -400,6 +424,7 @@ async function start() {
       convertNow();
     });
   }
+  ui.input.addEventListener("paste", pasteLong);
   ui.input.addEventListener("input", () => {
     if (file) closeFile();
     schedule();

@@ -2,8 +2,9 @@
 import * as hyconv from "./hyconv/index.js";
 import { countsOf } from "./counts.js";
 
-// The panes show at most this many characters of a file; the whole file is converted and saved.
-const SHOWN = 1 << 20;
+// The panes show at most this many characters of a file (or of a long paste): a textarea that
+// holds more keeps the page's thread busy for seconds. The whole is converted and saved.
+const SHOWN = 1 << 17;
 
 const latin1 = (bytes, limit) => {
   const parts = [];
@@ -84,6 +85,21 @@ const handlers = {
   detect({ bytes }) {
     return hyconv.detect(bytes);
   },
+  // A long paste, as the bytes of a file: UTF-8, or for ArmSCII-8 one byte a character.
+  pasted({ from, text }) {
+    let bytes;
+    if (from === "armscii8") {
+      bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; i++) {
+        const c = text.charCodeAt(i);
+        if (c > 0xff) throw Object.assign(new Error(`ArmSCII-8 text holds byte values only: U+${c.toString(16).toUpperCase().padStart(4, "0")} at character ${i + 1} is not one.`), { name: "InvalidText" });
+        bytes[i] = c;
+      }
+    } else {
+      bytes = new TextEncoder().encode(text);
+    }
+    return { bytes };
+  },
   resolve({ name }) {
     return hyconv.schemeToken(name);
   },
@@ -92,7 +108,8 @@ const handlers = {
 self.onmessage = ({ data }) => {
   try {
     const result = handlers[data.type](data);
-    const transfer = result && result.converted ? [result.converted.buffer] : [];
+    const transfer = result && result.converted ? [result.converted.buffer]
+      : result && result.bytes ? [result.bytes.buffer] : [];
     self.postMessage({ id: data.id, result }, transfer);
   } catch (e) {
     self.postMessage({ id: data.id, error: errorOf(e) });

@@ -336,6 +336,28 @@ test("an opened file sets From to what it reads as, and the status says so", asy
   await page.close();
 });
 
+test("a 20 MB paste goes to the worker, not into the pane: the pane shows its start, Save writes all", { timeout: 120000 }, async () => {
+  const page = await open("#from=unicode&to=iso9985");
+  const line = "Ժողովուրդը «Սևան» լճի ափին է։ Երևան 2026\n";
+  const count = Math.ceil(20e6 / Buffer.byteLength(line));
+  await page.evaluate(({ line, count }) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", line.repeat(count));
+    document.getElementById("input").dispatchEvent(
+      new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, { line, count });
+  await page.waitForFunction(() => /Save writes the whole output/.test(document.getElementById("status").textContent),
+    null, { timeout: 60000 });
+  const held = await page.$eval("#input", (e) => e.value.length);
+  assert.ok(held > 0 && held <= 1 << 17, `the pane holds ${held} characters`);
+  assert.ok(await page.$eval("#input", (e) => e.readOnly));
+  const expected = native("unicode", "iso9985", utf8(line.repeat(count)));
+  const file = await saved(page);
+  assert.ok(file.bytes.equals(expected), "Save writes the whole output");
+  assert.match(await page.textContent("#input-count"), new RegExp(`^${(count * [...line].length).toLocaleString("en")} characters`));
+  await page.close();
+});
+
 test("a file too long to show whole: the panes show its start, Save writes all of it", async () => {
   const page = await open();
   await choose(page, "unicode", "vemor");
