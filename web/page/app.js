@@ -126,7 +126,7 @@ function refreshControls() {
 function hintsFor(from, to) {
   const hints = [];
   const older = ["vemor", "hubschmann-meillet", "iso9985", "iso9985-rfc1345", "ala-lc", "ala-lc-rfc1345", "bgn-pcgn"];
-  if (from === "vemor" || to === "vemor") hints.push("In translit vemor standart, r is ռ and r' is ր: Barev is Բառեւ, Barev' would be Բարեւ.");
+  if (from === "vemor" || to === "vemor") hints.push("In translit vemor standart, r is ռ and r' is ր: Barev is Բառեւ, Bar'ev is Բարեւ.");
   if (older.includes(from) || older.includes(to)) {
     hints.push("The older romanisations swap \".\" and \":\" (a \".\" is written \":\", a \":\" is written \".\"), as the tools they come from did: those typed the Armenian full stop ։ as a colon.");
   }
