@@ -516,6 +516,11 @@ struct Counts {
   }
 };
 
+// The message of ill-formed UTF-8 in an input, as every way of reading it says it.
+Failure invalidUtf8(const std::string& name, const hyconv::InvalidUtf8& e) {
+  return {kBadInput, labelOf(name) + ": invalid UTF-8 at byte " + std::to_string(e.offset())};
+}
+
 // Converts one input as a text of its own.
 void convertInput(const std::string& name, hyconv::ByteStreamConverter& converter, Output& out) {
   std::string converted;
@@ -528,8 +533,7 @@ void convertInput(const std::string& name, hyconv::ByteStreamConverter& converte
     converter.finish(converted);
     out.write(converted);
   } catch (const hyconv::InvalidUtf8& e) {
-    throw Failure{kBadInput,
-                  labelOf(name) + ": invalid UTF-8 at byte " + std::to_string(e.offset())};
+    throw invalidUtf8(name, e);
   }
 }
 
@@ -558,14 +562,12 @@ void detectInputs(const std::vector<std::string>& names) {
 
 // -f auto: decides each input on its first MiB (or less, once the evidence is clear), says on
 // standard error what it reads as, then converts it as that source, streaming the rest.
-constexpr std::size_t kDecideOn = std::size_t{1} << 20;
-
 void convertAuto(const std::string& name, hyconv::Scheme to, hyconv::InvalidUtf8Policy policy,
                  Output& out, Counts& counts) {
   const std::string label = labelOf(name);
   hyconv::Detector detector;
   std::string head;  // what was read before the decision
-  std::optional<hyconv::Scheme> from;
+  bool decided = false;
   std::optional<hyconv::ByteStreamConverter> converter;
   bool copy = false;  // read as the target itself: the bytes go through as they are
   std::string converted;
@@ -573,16 +575,16 @@ void convertAuto(const std::string& name, hyconv::Scheme to, hyconv::InvalidUtf8
     if (!d.scheme)
       throw Failure{kBadInput, label + ": cannot tell what form this text is (closest: " +
                                    closestOf(d) + "); name it with --from", false};
-    from = *d.scheme;
+    decided = true;
     std::cerr << "hyconv: " << label << ": read as " << d.token() << std::endl;
-    if (*from == to) {
+    if (*d.scheme == to) {
       copy = true;
-    } else if (hyconv::findPair(*from, to) == nullptr) {
+    } else if (hyconv::findPair(*d.scheme, to) == nullptr) {
       throw Failure{kBadInput, label + ": read as " + std::string(d.token()) +
                                    ", which has no conversion to " +
                                    std::string(hyconv::info(to).token), false};
     } else {
-      converter.emplace(*from, to, policy);
+      converter.emplace(*d.scheme, to, policy);
     }
   };
   const auto pass = [&](std::string_view bytes) {
@@ -595,20 +597,20 @@ void convertAuto(const std::string& name, hyconv::Scheme to, hyconv::InvalidUtf8
   };
   try {
     readInput(name, [&](std::string_view bytes) {
-      if (from) {
+      if (decided) {
         pass(bytes);
         return true;
       }
       head.append(bytes);
       detector.feed(bytes);
-      if (head.size() >= kDecideOn || (head.size() >= 4 * kChunk && detector.clear())) {
+      if (detector.settled()) {
         decide(detector.result());
         pass(head);
         std::string().swap(head);
       }
       return true;
     });
-    if (!from) {
+    if (!decided) {
       if (head.empty()) return;  // empty input: empty output
       decide(detector.finish());
       pass(head);
@@ -619,7 +621,7 @@ void convertAuto(const std::string& name, hyconv::Scheme to, hyconv::InvalidUtf8
       counts.add(*converter);
     }
   } catch (const hyconv::InvalidUtf8& e) {
-    throw Failure{kBadInput, label + ": invalid UTF-8 at byte " + std::to_string(e.offset())};
+    throw invalidUtf8(name, e);
   }
 }
 

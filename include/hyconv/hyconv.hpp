@@ -237,6 +237,9 @@ class Detector {
   Detection finish();
   // Whether the evidence so far is clear enough to stop reading.
   bool clear() const;
+  // Whether what was fed settles the input's source: its first MiB, or at least 256 KiB once
+  // the evidence is clear. -f auto decides there and converts the rest without weighing it.
+  bool settled() const;
   // Starts a new input.
   void reset();
 

@@ -389,7 +389,7 @@ class Detector {
     return py::make_tuple(std::string(d.token()), d.confidence);
   }
   // For the command: the verdict so far (or, at the end, of the whole) with the closest
-  // candidates, and whether the evidence is clear yet.
+  // candidates, and whether what was fed settles the source.
   py::tuple verdict(bool atEnd) {
     hyconv::Detection d;
     runLocked(busy_, 0, [&] { d = atEnd ? core_.finish() : core_.result(); });
@@ -397,9 +397,9 @@ class Detector {
     for (const Scheme s : d.closest) closest.append(token(s));
     return py::make_tuple(std::string(d.token()), d.confidence, closest);
   }
-  bool clear() {
+  bool settled() {
     bool yes = false;
-    runLocked(busy_, 0, [&] { yes = core_.clear(); });
+    runLocked(busy_, 0, [&] { yes = core_.settled(); });
     return yes;
   }
 
@@ -568,5 +568,5 @@ PYBIND11_MODULE(_hyconv, m) {
       .def("finish", &Detector::finish,
            "Ends the input: (token, confidence), as detect() gives them.")
       .def("_verdict", &Detector::verdict, py::arg("at_end"))
-      .def("_clear", &Detector::clear);
+      .def("_settled", &Detector::settled);
 }

@@ -46,7 +46,7 @@ def as_bytes(scheme: str, text: str) -> bytes:
 
 def misread(data: bytes, code_page: str) -> bytes:
     """Bytes read as a Windows code page and saved as UTF-8; a byte the code page leaves
-    undefined reads as the C1 control of its value, as browsers decode it."""
+    undefined reads as the C1 control of its value."""
     def char(byte: int) -> str:
         try:
             return bytes([byte]).decode(code_page)

@@ -24,6 +24,11 @@ constexpr std::array kCandidates = {
 // Pieces of a reading are weighed and dropped: memory stays that of the converters.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 
+// How much of an input settles its source: all of its first MiB, or less once the evidence is
+// clear, but not before a few pieces.
+constexpr std::uint64_t kSettledAt = std::uint64_t{1} << 20;
+constexpr std::uint64_t kClearFrom = 4 * kPiece;
+
 }  // namespace
 
 std::span<const Scheme> detectable() { return kCandidates; }
@@ -49,6 +54,7 @@ struct Detector::State {
     std::array<std::int64_t, 256> balance{};
   };
   std::vector<Reading> readings;
+  std::uint64_t fed = 0;  // bytes of the input so far
 
   static bool isLatin(Scheme s) {
     return s != Scheme::Unicode && s != Scheme::ArmSCII8 && !isMisreadSource(s);
@@ -80,6 +86,7 @@ struct Detector::State {
     for (const char c : r.again) --r.balance[static_cast<unsigned char>(c)];
   }
   void feed(std::string_view bytes) {
+    fed += bytes.size();
     for (Reading& r : readings) {
       if (r.converter)
         weigh(r, bytes, false);
@@ -92,9 +99,11 @@ struct Detector::State {
       if (r.converter) weigh(r, {}, true);
   }
   // The evidence as if the input ended here: each converter's held bytes are not yet read.
-  // A romanisation is Latin text: where the bytes as they are hold more Armenian letters than
-  // Latin ones, no Latin scheme is a candidate (its reading copies the Armenian letters and
-  // would win by the few Latin letters it turns into Armenian ones).
+  // Two forms cannot hold text that reads as Armenian as it stands, and are no candidates where
+  // it does (their readings copy its Armenian letters and would win by the few other letters
+  // they turn into Armenian ones):
+  // - a romanisation is Latin text: not where the bytes hold more Armenian letters than Latin;
+  // - a misread text holds no Armenian letter: not where the bytes read as Armenian.
   std::vector<weigh::Evidence> evidence() const {
     std::vector<weigh::Evidence> all;
     for (const Reading& r : readings) {
@@ -102,9 +111,6 @@ struct Detector::State {
       for (const std::int64_t d : r.balance) e.broken += static_cast<std::uint64_t>(d < 0 ? -d : d);
       all.push_back(e);
     }
-    // Likewise a misread text holds no Armenian letter as it stands: where the bytes as they
-    // are read as Armenian, no misread form is a candidate either (its reading keeps those
-    // letters and could win by a few Latin-1 letters it turns into Armenian ones).
     const weigh::Evidence asIs = all.front();  // Unicode
     const bool armenianAsIs = asIs.armenian();
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -154,6 +160,10 @@ Detection Detector::finish() {
 
 bool Detector::clear() const {
   return state_ && weigh::clear(state_->evidence());
+}
+
+bool Detector::settled() const {
+  return state_ && (state_->fed >= kSettledAt || (state_->fed >= kClearFrom && clear()));
 }
 
 void Detector::reset() { state_ = std::make_unique<State>(); }

@@ -373,14 +373,14 @@ StreamConverter::StreamConverter(StreamConverter&&) noexcept = default;
 StreamConverter& StreamConverter::operator=(StreamConverter&&) noexcept = default;
 
 namespace {
-// Runs `step` on a misread source's reading (made afresh after a move, from `made`); after any
-// exception it drops the text and `out` is as it was.
 // Makes a Reading of these arguments.
 template <class Reading, class... Args>
 auto maker(Args... args) {
   return [=] { return std::make_unique<Reading>(args...); };
 }
 
+// Runs `step` on a misread source's reading (made afresh after a move, from `made`); after any
+// exception it drops the text and `out` is as it was.
 template <class Reading, class Out, class Make, class Step>
 void throughReading(std::unique_ptr<Reading>& reading, Make made, Out& out, Step step) {
   if (!reading) reading = made();
@@ -649,7 +649,6 @@ ByteStreamConverter::State& ByteStreamConverter::state() {
   if (!state_) state_ = std::make_unique<State>(from_, to_, policy_);
   return *state_;
 }
-
 
 void ByteStreamConverter::feed(std::string_view bytes, std::string& out) {
   if (isMisreadSource(from_))

@@ -11,8 +11,8 @@ namespace {
 
 using unicode::appendUtf8;
 
-// The characters of bytes 0x80-0xFF. The bytes a code page leaves undefined hold the C1 control
-// of the same value, as browsers decode them.
+// The characters of bytes 0x80-0xFF. A byte the code page leaves undefined holds the C1 control
+// of the same value: decoders that keep such a byte give that control for it.
 constexpr std::array<std::uint16_t, 128> kCP1252 = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
@@ -57,15 +57,12 @@ bool readsArmSCII8(Form form) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-}  // namespace
-
-namespace {
 // Every character of both code pages lies below U+2200.
 constexpr char32_t kReverseSize = 0x2200;
 
 // By code point, the byte of the code page that gives it (0: none). C1 controls stand for their
-// own byte: a byte the code page leaves undefined, as browsers decode it, or any byte of
-// 0x80-0x9F as a Latin-1 reader decodes it; Windows-1252 is Latin-1 from 0xA0.
+// own byte: a byte the code page leaves undefined, kept as its control, or any byte of 0x80-0x9F
+// as a Latin-1 reader decodes it; Windows-1252 is Latin-1 from 0xA0.
 constexpr std::array<std::uint8_t, kReverseSize> reverseOf(
     const std::array<std::uint16_t, 128>& table, bool latin1) {
   std::array<std::uint8_t, kReverseSize> bytes{};
@@ -86,11 +83,15 @@ int byteOf(Form form, char32_t cp) {
   return b != 0 ? b : -1;
 }
 
+void Reader::loseCharacter(std::string& out) {
+  appendUtf8(kReplacement, out);
+  ++lost_;
+}
+
 void Reader::loseSequence(std::string& out) {
   need_ = length_ = 0;
   broken_ = false;
-  appendUtf8(kReplacement, out);
-  ++lost_;
+  loseCharacter(out);
 }
 
 void Reader::putByte(unsigned b, std::string& out) {
@@ -173,14 +174,12 @@ void Reader::putUnit(char16_t unit, std::string& out) {
       return;
     }
     high_ = 0;
-    appendUtf8(kReplacement, out);
-    ++lost_;
+    loseCharacter(out);
   }
   if (unit >= 0xD800 && unit <= 0xDBFF) {
     high_ = unit;
   } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-    appendUtf8(kReplacement, out);
-    ++lost_;
+    loseCharacter(out);
   } else {
     put(unit, out);
   }
@@ -210,10 +209,7 @@ void Reader::feedUtf16(std::string_view bytes, std::string& out) {
 
 void Reader::finish(std::string& out) {
   if (need_ > 0) loseSequence(out);
-  if (high_ != 0 || oddByte_ >= 0) {
-    appendUtf8(kReplacement, out);
-    ++lost_;
-  }
+  if (high_ != 0 || oddByte_ >= 0) loseCharacter(out);
   reset();
 }
 

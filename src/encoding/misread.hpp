@@ -5,8 +5,8 @@
 //     ("Õ€Õ¡ÕµÕ¡Õ½Õ¿Õ¡Õ¶");
 //   - UTF-16 with a byte order mark (a word processor's "Unicode Text").
 // Each character of the misread text is turned back into the byte the code page gave it (a byte
-// the code page leaves undefined may stand as the C1 control of the same value, as browsers
-// decode it), and the bytes are read as they were meant. A character the code page cannot have
+// the code page leaves undefined may stand as the C1 control of the same value, where the decoder
+// kept it), and the bytes are read as they were meant. A character the code page cannot have
 // written, or whose byte holds no character in ArmSCII-8, is kept as it stands. Where an earlier
 // decoder lost a byte as "?", or the bytes do not make a character, the character cannot come
 // back: it becomes U+FFFD and is counted as lost.
@@ -47,7 +47,8 @@ class Reader {
   Reader(Form form, std::size_t lost) : form_(form), lost_(lost) {}
   void putByte(unsigned byte, std::string& out);
   void putUnit(char16_t unit, std::string& out);
-  void loseSequence(std::string& out);
+  void loseCharacter(std::string& out);  // U+FFFD, counted
+  void loseSequence(std::string& out);   // the same for the sequence being rebuilt
 
   Form form_;
   std::size_t lost_ = 0;
@@ -55,7 +56,7 @@ class Reader {
   // its bytes so far, and whether a byte of it was lost as "?".
   unsigned need_ = 0, length_ = 0;
   char32_t sum_ = 0;
-  unsigned char first_ = 0, second_ = 0;
+  unsigned char first_ = 0;
   bool broken_ = false;
   // UTF-16 bytes: the order once known, a byte of a unit cut by the piece's end, and a high
   // surrogate waiting for its partner.

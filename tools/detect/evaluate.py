@@ -9,7 +9,7 @@ in every form the detector knows:
   unicode, armscii8 (hyconv -f unicode -t armscii8), utf16le and utf16be (with a byte order
   mark), the misread forms armscii8-as-cp1252, armscii8-as-cp1251, utf8-as-cp1252,
   utf8-as-cp1251 (the bytes decoded with the code page, a byte it leaves undefined taken as the
-  C1 control of its value, as browsers do, and saved as UTF-8), and each Latin scheme
+  C1 control of its value, and saved as UTF-8), and each Latin scheme
   (hyconv -f unicode -t SCHEME).
 
 English prose (paragraphs below and the licence texts in /usr/share/common-licenses) and random
@@ -104,7 +104,7 @@ def convert_many(hyconv, source, target, pieces, lenient=False):
 
 
 def decode_page(data, page):
-    """Bytes in a Windows code page as browsers read them: a byte the page leaves undefined is the
+    """Bytes in a Windows code page as a decoder that keeps every byte reads them: a byte the page leaves undefined is the
     C1 control of the same value."""
     out = []
     for b in data:

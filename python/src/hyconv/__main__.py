@@ -25,7 +25,6 @@ USAGE = 2
 CHUNK = 1 << 16
 ALIASES = ("hm, bgn, iso, alalc, alalc-2022, bgn-1981, utf8, armscii-8, armscii8-as-latin1, "
            "utf-16")
-DECIDE_ON = 1 << 20  # -f auto decides on this much of each input, or less once it is clear
 
 
 class Failure(Exception):
@@ -581,7 +580,6 @@ def convert_auto(name: str, target: str, errors: str, out, counts: Counts) -> No
     error, then converts it as that source; a text read as the target itself is copied."""
     label = label_of(name)
     head: List[bytes] = []
-    size = 0
     converter = None
     source = None
     copy = False
@@ -617,12 +615,11 @@ def convert_auto(name: str, target: str, errors: str, out, counts: Counts) -> No
                 passed(chunk)
                 continue
             head.append(chunk)
-            size += len(chunk)
             detector.feed(chunk)
-            if size >= DECIDE_ON or (size >= 4 * CHUNK and detector._clear()):
+            if detector._settled():
                 decide_on(detector._verdict(False))
         if source is None:
-            if not size:
+            if not head:
                 return  # empty input: empty output
             decide_on(detector._verdict(True))
         if converter is not None:
