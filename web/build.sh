@@ -99,9 +99,10 @@ rm -rf "$PAGE"
 mkdir -p "$PAGE/hyconv"
 cp "$ROOT"/web/page/* "$PAGE/"
 cp "$PKG"/{index.js,hyconv-core.mjs,hyconv-core.wasm} "$PAGE/hyconv/"
+node "$ROOT/web/schemes-page.mjs" "$ROOT/README.md" "$PAGE/schemes.html"
 # One version for all of the page's files: the service worker keeps them under it, and a new one
 # replaces them all together.
-VERSION=$(cat "$PAGE"/index.html "$PAGE"/style.css "$PAGE"/*.js "$PAGE"/hyconv/* |
+VERSION=$(cat "$PAGE"/*.html "$PAGE"/style.css "$PAGE"/*.js "$PAGE"/hyconv/* |
   sha256sum | cut -c1-16)
 sed -i "s/@VERSION@/$VERSION/" "$PAGE/sw.js"
 echo "web: package in $PKG, page in $PAGE"

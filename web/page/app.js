@@ -41,7 +41,8 @@ function ask(type, fields) {
 let pairs = [];
 let schemes = [];
 let file = null; // { name, bytes } while the input is an opened file
-let converted = null; // the whole output of that file, for saving
+let converted = null; // the whole output as bytes, for saving, where the pane cannot hold them
+let outputPartial = false; // the output pane shows only the start of the output
 let generation = 0;
 let timer = 0;
 
@@ -60,6 +61,7 @@ function showOutput(text, whole) {
     converted = null;
     conversionNote = "";
   }
+  outputPartial = false;
   ui.copy.disabled = none;
   ui.save.disabled = none;
   showCounts(ui.outputCount, none ? null : whole ?? countsOf(text));
@@ -78,7 +80,13 @@ const say = (text) => { if (ui.status.textContent !== text) ui.status.textConten
 // What the last conversion said (the count of characters left out among it), kept when Copy or
 // Save adds its own words.
 let conversionNote = "";
-const sayConverted = (text) => { conversionNote = text; say(text); };
+// Why From changed under typed text, said with the conversion that follows.
+let typedNote = "";
+const sayConverted = (text) => {
+  conversionNote = [typedNote, text].filter(Boolean).join(" ");
+  typedNote = "";
+  say(conversionNote);
+};
 const sayAfter = (text) => say(conversionNote ? `${conversionNote} ${text}` : text);
 const complain = (text) => { if (ui.problem.textContent !== text) ui.problem.textContent = text; };
 
@@ -99,8 +107,7 @@ function fillMenus() {
 
 // The language of each side's text, for screen readers and fonts.
 function langOf(token) {
-  if (token === "unicode") return "hy";
-  if (token === "armscii8") return "und";
+  if (token === "unicode" || token === "armscii8") return "hy";
   return "hy-Latn";
 }
 
@@ -170,13 +177,7 @@ function leftOutNote(count, to) {
   return ` ${count} ${count === 1 ? "character" : "characters"} with no ArmSCII-8 code ${count === 1 ? "was" : "were"} left out.`;
 }
 
-function describe(error, from) {
-  if (error.name === "InvalidText" && from === "armscii8") {
-    const ch = String.fromCodePoint(ui.input.value.codePointAt(error.index));
-    const code = ch.codePointAt(0).toString(16).toUpperCase().padStart(4, "0");
-    return `ArmSCII-8 text holds byte values only: “${ch}” (U+${code}) at character ${error.index + 1} is not one. ` +
-      "Choose From Unicode for Armenian letters, or open the ArmSCII-8 file.";
-  }
+function describe(error) {
   if (error.name === "InvalidText") return `The input has a lone surrogate at character ${error.index + 1}; nothing was converted.`;
   return error.message;
 }
@@ -191,6 +192,12 @@ async function convertNow() {
   if (!pairExists && !file) {
     showOutput(null);
     say(`There is no conversion from ${label(from)} to ${label(to)}: choose one of the targets that are enabled.`);
+    return;
+  }
+  if (from === "armscii8" && !file) {
+    showOutput(null);
+    showCounts(ui.inputCount, ui.input.value ? countsOf(ui.input.value) : null);
+    say(`${ARMSCII8_FROM_FILES} Typed or pasted text is read as the letters it shows: choose the scheme it is in.`);
     return;
   }
   const slow = setTimeout(() => {
@@ -208,6 +215,11 @@ async function convertNow() {
   }
 }
 
+// ArmSCII-8 is bytes: a source only where the bytes are there, in a file.
+const ARMSCII8_FROM_FILES = "ArmSCII-8 is read from files: open one, or drop it on the input pane.";
+// What the panes show of ArmSCII-8, and what Save writes.
+const ARMSCII8_OUTPUT = " The output shows the letters; Save writes the ArmSCII-8 bytes.";
+
 async function convertText(mine, from, to) {
   let result;
   try {
@@ -216,14 +228,15 @@ async function convertText(mine, from, to) {
     if (mine !== generation) return;
     showOutput(null);
     say("");
-    complain(describe(error, from));
+    complain(describe(error));
     return;
   }
   if (mine !== generation) return;
   showOutput(result.output);
   showCounts(ui.inputCount, countsOf(ui.input.value));
-  converted = null;
-  sayConverted(ui.input.value ? `Converted from ${label(from)} to ${label(to)}.${leftOutNote(result.leftOut, to)}` : "");
+  converted = result.converted ?? null;
+  const bytes = to === "armscii8" ? ARMSCII8_OUTPUT : "";
+  sayConverted(ui.input.value ? `Converted from ${label(from)} to ${label(to)}.${leftOutNote(result.leftOut, to)}${bytes}` : "");
 }
 
 async function convertFile(mine, from, to) {
@@ -233,7 +246,7 @@ async function convertFile(mine, from, to) {
   } catch (error) {
     if (mine !== generation) return;
     showOutput(null);
-    complain(describe(error, from));
+    complain(describe(error));
     return;
   }
   if (mine !== generation) return;
@@ -249,7 +262,8 @@ async function convertFile(mine, from, to) {
     return;
   }
   ui.input.value = result.input.text;
-  ui.input.readOnly = !result.input.whole;
+  // An ArmSCII-8 file shows its letters, which are not what it holds: they are not edited.
+  ui.input.readOnly = !result.input.whole || from === "armscii8";
   showCounts(ui.inputCount, result.inputCounts);
   if (!to) {
     showOutput(null);
@@ -258,9 +272,11 @@ async function convertFile(mine, from, to) {
   }
   converted = result.converted;
   showOutput(result.output.text, result.outputCounts);
-  const partly = result.input.whole && result.output.whole ? "" : " The panes show the start of it; Save writes the whole output.";
+  outputPartial = !result.output.whole;
+  const partly = result.input.whole && result.output.whole ? "" : " The panes show the start of it; Copy and Save take the whole output.";
+  const bytes = to === "armscii8" ? ARMSCII8_OUTPUT : "";
   const detected = file.detected === from ? ` It reads as ${label(from)}, so From was set to it.` : "";
-  sayConverted(`${file.name} (${file.bytes.length.toLocaleString("en")} bytes) converted from ${label(from)} to ${label(to)}.${detected}${leftOutNote(result.leftOut, to)}${partly}`);
+  sayConverted(`${file.name} (${file.bytes.length.toLocaleString("en")} bytes) converted from ${label(from)} to ${label(to)}.${detected}${leftOutNote(result.leftOut, to)}${bytes}${partly}`);
 }
 
 // A paste above this many characters is not put in the pane: it goes to the worker as a file
@@ -271,12 +287,12 @@ async function pasteLong(event) {
   const text = event.clipboardData?.getData("text/plain") ?? "";
   if (text.length <= LONG_PASTE) return;
   event.preventDefault();
-  const from = ui.from.value;
   complain("");
   say(`Reading the pasted text (${text.length.toLocaleString("en")} characters)…`);
   let bytes;
   try {
-    ({ bytes } = await ask("pasted", { from, text }));
+    ({ bytes } = await ask("pasted", { text }));
+    if (ui.from.value === "armscii8") await typedSource(bytes);
   } catch (error) {
     showOutput(null);
     say("");
@@ -285,6 +301,23 @@ async function pasteLong(event) {
   }
   file = { name: "pasted text", bytes, detected: null, pasted: true };
   await convertNow();
+}
+
+// Text typed or pasted while From is ArmSCII-8 is letters, not bytes: From becomes the source
+// it reads as (a misread form, a romanisation), else Unicode, and the status says so.
+async function typedSource(bytes) {
+  let source = "unicode";
+  try {
+    const found = (await ask("detect", { bytes })).source;
+    if (found !== "unknown" && found !== "armscii8" && [...ui.from.options].some((o) => o.value === found)) source = found;
+  } catch {
+    // Unicode, then.
+  }
+  if (ui.from.value !== "armscii8") return;
+  ui.from.value = source;
+  reachableTarget();
+  refreshControls();
+  typedNote = `Typed text is letters, not ArmSCII-8 bytes: From was set to ${label(source)}.`;
 }
 
 function schedule() {
@@ -330,14 +363,9 @@ async function openFile(chosen) {
   ui.input.focus();
 }
 
-function outputBytes() {
-  if (converted) return converted;
-  const text = ui.output.value;
-  if (ui.to.value !== "armscii8") return new TextEncoder().encode(text);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return bytes;
-}
+// The bytes Save writes: those of the conversion where it kept them (a file, a long paste,
+// ArmSCII-8), else the output pane's text as UTF-8.
+const outputBytes = () => converted ?? new TextEncoder().encode(ui.output.value);
 
 function outputName() {
   const stem = file && !file.pasted ? file.name.replace(/\.[^.]*$/, "") : "hyconv";
@@ -356,22 +384,30 @@ function save() {
   sayAfter(`Saved ${a.download} (${blob.size.toLocaleString("en")} bytes).`);
 }
 
+// Copy takes the whole output: where the pane shows only its start, the worker gives the rest.
 async function copy() {
+  let text = ui.output.value;
+  if (outputPartial && converted) {
+    say("Copying…");
+    text = (await ask("textOf", { scheme: ui.to.value, bytes: converted })).text;
+  }
   try {
-    await navigator.clipboard.writeText(ui.output.value);
+    await navigator.clipboard.writeText(text);
+    sayAfter(outputPartial ? "The whole output was copied." : "Output copied.");
   } catch {
+    // Without the clipboard's interface, the browser copies what is selected: the pane's part.
     ui.output.select();
     document.execCommand("copy");
+    sayAfter(outputPartial ? "Output copied (the part shown; Save writes the whole output)." : "Output copied.");
   }
-  const partly = converted && ui.output.value.length < converted.length ? " (the part shown; Save writes the whole output)" : "";
-  sayAfter(`Output copied${partly}.`);
 }
 
 function swap() {
   const from = ui.from.value;
   const to = ui.to.value;
   if (!hasPair(to, from)) return;
-  if (file && converted) file = { name: outputName(), bytes: converted };
+  // What the conversion kept as bytes goes over as a file: a file's output, ArmSCII-8.
+  if (converted) file = { name: outputName(), bytes: converted };
   else {
     closeFile();
     ui.input.value = ui.output.value;
@@ -425,8 +461,11 @@ async function start() {
     });
   }
   ui.input.addEventListener("paste", pasteLong);
-  ui.input.addEventListener("input", () => {
+  ui.input.addEventListener("input", async () => {
     if (file) closeFile();
+    if (ui.from.value === "armscii8" && ui.input.value) {
+      await typedSource(new TextEncoder().encode(ui.input.value.slice(0, 4096)));
+    }
     schedule();
   });
   ui.convert.addEventListener("click", convertNow);

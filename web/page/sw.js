@@ -7,7 +7,7 @@
 const VERSION = "@VERSION@";
 const CACHE = `hyconv-page-${VERSION}`;
 const FILES = ["./", "index.html", "style.css", "app.js", "worker.js", "counts.js",
-               "hyconv/index.js", "hyconv/hyconv-core.mjs", "hyconv/hyconv-core.wasm"];
+               "schemes.html", "hyconv/index.js", "hyconv/hyconv-core.mjs", "hyconv/hyconv-core.wasm"];
 const NETWORK_LIMIT_MS = 5000;
 
 self.addEventListener("install", (event) => {

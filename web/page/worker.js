@@ -2,9 +2,10 @@
 import * as hyconv from "./hyconv/index.js";
 import { countsOf } from "./counts.js";
 
-// The panes show at most this many characters of a file (or of a long paste): a textarea that
-// holds more keeps the page's thread busy for seconds. The whole is converted and saved.
-const SHOWN = 1 << 17;
+// The panes show at most this many characters of a file (or of a long paste): a textarea's
+// layout of them takes the page's thread for about 65 ms here, and twice as many passed 100 ms
+// (a whole file of megabytes froze it for seconds). The whole is converted and saved.
+const SHOWN = 1 << 16;
 
 const latin1 = (bytes, limit) => {
   const parts = [];
@@ -15,10 +16,21 @@ const latin1 = (bytes, limit) => {
   return parts.join("");
 };
 
-// The first `limit` characters of the bytes as text: ArmSCII-8 as its byte values, UTF-16 as
+// ArmSCII-8 bytes as the letters they stand for: what a reader of the file sees.
+function letters(bytes) {
+  const c = new hyconv.Converter("armscii8", "unicode");
+  try {
+    return c.feed(latin1(bytes, bytes.length)) + c.finish();
+  } finally {
+    c.close();
+  }
+}
+
+// The first `limit` characters of the bytes as text: ArmSCII-8 as its letters, UTF-16 as
 // UTF-16, everything else as UTF-8 (a leading byte order mark is a signature, not text).
 function shown(scheme, bytes, limit) {
-  if (scheme === "armscii8") return { text: latin1(bytes, limit), whole: bytes.length <= limit };
+  // An ArmSCII-8 byte is at most one character.
+  if (scheme === "armscii8") return { text: letters(bytes.subarray(0, Math.min(bytes.length, limit))), whole: bytes.length <= limit };
   // UTF-16 by its byte order mark (little-endian without one).
   const encoding = scheme !== "utf16" ? "utf-8" : bytes[0] === 0xfe && bytes[1] === 0xff ? "utf-16be" : "utf-16le";
   const decoder = new TextDecoder(encoding);
@@ -38,15 +50,22 @@ function errorOf(e) {
 }
 
 const handlers = {
-  // Converts the text of the input pane.
+  // Converts the text of the input pane. ArmSCII-8 output is shown as its letters and kept as
+  // its bytes, which Save writes.
   text({ from, to, text }) {
     const c = new hyconv.Converter(from, to);
+    let output;
+    let leftOut;
     try {
-      const output = c.feed(text) + c.finish();
-      return { output, leftOut: c.leftOut };
+      output = c.feed(text) + c.finish();
+      leftOut = c.leftOut;
     } finally {
       c.close();
     }
+    if (to !== "armscii8") return { output, leftOut };
+    const converted = new Uint8Array(output.length);
+    for (let i = 0; i < output.length; i++) converted[i] = output.charCodeAt(i);
+    return { output: letters(converted), converted, leftOut };
   },
   // Converts a file's bytes exactly as the command does, and gives the start of both sides for
   // the panes and the whole output for saving.
@@ -85,20 +104,13 @@ const handlers = {
   detect({ bytes }) {
     return hyconv.detect(bytes);
   },
-  // A long paste, as the bytes of a file: UTF-8, or for ArmSCII-8 one byte a character.
-  pasted({ from, text }) {
-    let bytes;
-    if (from === "armscii8") {
-      bytes = new Uint8Array(text.length);
-      for (let i = 0; i < text.length; i++) {
-        const c = text.charCodeAt(i);
-        if (c > 0xff) throw Object.assign(new Error(`ArmSCII-8 text holds byte values only: U+${c.toString(16).toUpperCase().padStart(4, "0")} at character ${i + 1} is not one.`), { name: "InvalidText" });
-        bytes[i] = c;
-      }
-    } else {
-      bytes = new TextEncoder().encode(text);
-    }
-    return { bytes };
+  // A long paste, as the bytes of a file (UTF-8).
+  pasted({ text }) {
+    return { bytes: new TextEncoder().encode(text) };
+  },
+  // The whole of a conversion's output as text, for the clipboard.
+  textOf({ scheme, bytes }) {
+    return { text: shown(scheme, bytes, Infinity).text };
   },
   resolve({ name }) {
     return hyconv.schemeToken(name);

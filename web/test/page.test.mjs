@@ -8,7 +8,10 @@ import { mkdtempSync, readFileSync, mkdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, normalize, extname } from "node:path";
 import { chromium } from "playwright-core";
+import { createRequire } from "node:module";
 import { buildDir, native, nativeError, corpusLines, hyconv } from "./support.mjs";
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 const pageDir = join(buildDir, "page");
 const TYPES = {
@@ -63,7 +66,8 @@ after(async () => {
 
 const latin1 = (b) => Buffer.from(b).toString("latin1");
 const utf8 = (s) => Buffer.from(s, "utf8");
-const shown = (scheme, bytes) => (scheme === "armscii8" ? latin1(bytes) : Buffer.from(bytes).toString("utf8"));
+// What a pane shows of a scheme's bytes: ArmSCII-8 as the letters it stands for.
+const shown = (scheme, bytes) => (scheme === "armscii8" ? native("armscii8", "unicode", bytes) : Buffer.from(bytes)).toString("utf8");
 
 async function open(hash = "") {
   const page = await browser.newPage();
@@ -137,7 +141,6 @@ test("typing converts as you type, for several pairs, as the command does", asyn
     ["unicode", "armscii8", "Երևան, «Սևան» … 😀 Ж"],
     ["unicode", "bgn-pcgn", "Ոսկե ուղի, Սևան"],
     ["iso9985", "unicode", "Žoġovowrd, Erewan"],
-    ["armscii8", "ala-lc", latin1([0xbe, 0xe7, 0xd9, 0xc7, 0xb3, 0xcd, 0xc7, 0xdd, 0x20, 0xa7, 0xa6])],
     ["unicode", "ala-lc-2022", "Խաչատրյան, Երևան"],
     ["ala-lc-2022", "armscii8", "Khachʻatryan, Erevan"],
     ["unicode", "bgn-pcgn-1981", "Գյումրի, Երևան"],
@@ -147,8 +150,7 @@ test("typing converts as you type, for several pairs, as the command does", asyn
     await page.fill("#input", "");
     if (text.length < 60) await page.locator("#input").pressSequentially(text);
     else await page.fill("#input", text);
-    const input = from === "armscii8" ? Buffer.from(text, "latin1") : utf8(text);
-    await outputIs(page, shown(to, native(from, to, input)), `${from} -> ${to}`);
+    await outputIs(page, shown(to, native(from, to, utf8(text))), `${from} -> ${to}`);
   }
   // A long text goes the same way (the worker converts it off the main thread).
   const long = corpusLines(20000, 9).join("\n");
@@ -224,13 +226,12 @@ test("one state on screen: an impossible pair or an error clears the output and 
   await page.waitForFunction(() => /no conversion/i.test(document.getElementById("status").textContent));
   await cleared("impossible pair");
   assert.ok(await inView("#status"), "the message is in view");
-  // ArmSCII-8 text that holds a character no byte is.
+  // ArmSCII-8 chosen for typed text: it is read from files only.
   await converts();
   await choose(page, "armscii8", "unicode");
-  await page.fill("#input", "abԵ");
-  await page.waitForFunction(() => document.getElementById("problem").textContent !== "");
-  await cleared("ArmSCII-8 error");
-  assert.ok(await inView("#problem"), "the ArmSCII-8 message is in view");
+  await page.waitForFunction(() => /ArmSCII-8 is read from files/.test(document.getElementById("status").textContent));
+  await cleared("ArmSCII-8 without a file");
+  assert.ok(await inView("#status"), "the ArmSCII-8 message is in view");
   // A file that is not UTF-8.
   await converts();
   await openFile(page, "bad.txt", Buffer.from([0x41, 0xd5, 0x41, 0xff, 0xfe, 0x41]));
@@ -284,6 +285,15 @@ test("swap reverses the direction and carries the output over", async () => {
   assert.deepEqual([await page.inputValue("#from"), await page.inputValue("#to")], ["hubschmann-meillet", "unicode"]);
   assert.equal(await page.inputValue("#input"), there);
   await outputIs(page, shown("unicode", native("hubschmann-meillet", "unicode", utf8(there))));
+  // ArmSCII-8 output carried over is its bytes: the input shows their letters, read-only.
+  await choose(page, "unicode", "armscii8");
+  await page.fill("#input", "Ժողովուրդ");
+  await outputIs(page, "Ժողովուրդ");
+  await page.click("#swap");
+  assert.deepEqual([await page.inputValue("#from"), await page.inputValue("#to")], ["armscii8", "unicode"]);
+  assert.equal(await page.inputValue("#input"), "Ժողովուրդ");
+  assert.ok(await page.$eval("#input", (e) => e.readOnly));
+  await outputIs(page, "Ժողովուրդ");
   await page.close();
 });
 
@@ -299,12 +309,14 @@ test("the address keeps the pair, and a link opens it (aliases too)", async () =
 
 test("files: open (button and drop), convert as the command does, save the bytes", async () => {
   const page = await open();
-  // An ArmSCII-8 file is read as bytes; the saved Unicode is the command's.
+  // An ArmSCII-8 file is read as bytes and shown as its letters, read-only; the saved Unicode is
+  // the command's.
   const armscii = native("unicode", "armscii8", utf8(words));
   await choose(page, "armscii8", "unicode");
   await openFile(page, "old.txt", armscii);
   await outputIs(page, shown("unicode", native("armscii8", "unicode", armscii)));
-  assert.equal(await page.inputValue("#input"), latin1(armscii));
+  assert.equal(await page.inputValue("#input"), shown("armscii8", armscii));
+  assert.ok(await page.$eval("#input", (e) => e.readOnly));
   let file = await saved(page);
   assert.equal(file.name, "old.unicode.txt");
   assert.ok(file.bytes.equals(native("armscii8", "unicode", armscii)));
@@ -312,12 +324,12 @@ test("files: open (button and drop), convert as the command does, save the bytes
   const withBom = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), utf8(`${words}\nԺ😀`)]);
   await choose(page, "unicode", "armscii8");
   await openFile(page, "new.txt", withBom, "drop");
-  await outputIs(page, latin1(native("unicode", "armscii8", withBom)));
+  await outputIs(page, shown("armscii8", native("unicode", "armscii8", withBom)));
   file = await saved(page);
   assert.ok(file.bytes.equals(native("unicode", "armscii8", withBom)), "ArmSCII-8 bytes");
   // Typed text is saved the same way.
   await page.fill("#input", "Երևան");
-  await outputIs(page, latin1(native("unicode", "armscii8", utf8("Երևան"))));
+  await outputIs(page, shown("armscii8", native("unicode", "armscii8", utf8("Երևան"))));
   file = await saved(page);
   assert.ok(file.bytes.equals(native("unicode", "armscii8", utf8("Երևան"))));
   await page.close();
@@ -346,10 +358,10 @@ test("a 20 MB paste goes to the worker, not into the pane: the pane shows its st
     document.getElementById("input").dispatchEvent(
       new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
   }, { line, count });
-  await page.waitForFunction(() => /Save writes the whole output/.test(document.getElementById("status").textContent),
+  await page.waitForFunction(() => /Copy and Save take the whole output/.test(document.getElementById("status").textContent),
     null, { timeout: 60000 });
   const held = await page.$eval("#input", (e) => e.value.length);
-  assert.ok(held > 0 && held <= 1 << 17, `the pane holds ${held} characters`);
+  assert.ok(held > 0 && held <= 1 << 16, `the pane holds ${held} characters`);
   assert.ok(await page.$eval("#input", (e) => e.readOnly));
   const expected = native("unicode", "iso9985", utf8(line.repeat(count)));
   const file = await saved(page);
@@ -363,12 +375,17 @@ test("a file too long to show whole: the panes show its start, Save writes all o
   await choose(page, "unicode", "vemor");
   const big = Buffer.from(corpusLines(60000, 3).join("\n")); // over a million characters
   await openFile(page, "big.txt", big);
-  await page.waitForFunction(() => /Save writes the whole output/.test(document.getElementById("status").textContent));
+  await page.waitForFunction(() => /Copy and Save take the whole output/.test(document.getElementById("status").textContent));
   assert.ok(await page.$eval("#input", (e) => e.readOnly), "a partly shown file is not edited in the pane");
   const expected = native("unicode", "vemor", big);
   assert.ok(expected.toString("utf8").startsWith(await page.inputValue("#output")));
   const file = await saved(page);
   assert.ok(file.bytes.equals(expected), "the saved output is the whole output");
+  // Copy takes the whole output too.
+  await browser.grantPermissions(["clipboard-read", "clipboard-write"], { origin });
+  await page.click("#copy");
+  await page.waitForFunction(() => /whole output was copied/.test(document.getElementById("status").textContent));
+  assert.ok((await page.evaluate(() => navigator.clipboard.readText())) === expected.toString("utf8"), "the copied output is the whole output");
   await page.close();
 });
 
@@ -383,12 +400,20 @@ test("invalid UTF-8 gets a message with the byte offset and converts nothing", a
   await page.waitForFunction(() => document.getElementById("problem").textContent !== "");
   assert.match(await page.textContent("#problem"), new RegExp(`old\\.txt: invalid UTF-8 at byte ${offset}`));
   assert.equal(await page.inputValue("#output"), "");
-  // Typing Armenian letters as ArmSCII-8 text is refused the same clear way.
-  await page.click("#close-file");
-  await choose(page, "armscii8", "unicode");
-  await page.fill("#input", "abԵ");
-  await page.waitForFunction(() => document.getElementById("problem").textContent !== "");
-  assert.match(await page.textContent("#problem"), /ArmSCII-8 text holds byte values only/);
+  await page.close();
+});
+
+test("text typed while From is ArmSCII-8 is letters: From becomes what it reads as, and the status says so", async () => {
+  const page = await open();
+  const misread = latin1(native("unicode", "armscii8", utf8(corpusLines(3, 2).join(" "))));
+  for (const [text, source] of [["Երևան", "unicode"], [misread, "armscii8-as-cp1252"]]) {
+    await choose(page, "armscii8", "iso9985");
+    await page.fill("#input", text);
+    await outputIs(page, shown("iso9985", native(source, "iso9985", utf8(text))), source);
+    assert.equal(await page.inputValue("#from"), source);
+    assert.match(await page.textContent("#status"), /not ArmSCII-8 bytes: From was set to/);
+    await page.fill("#input", "");
+  }
   await page.close();
 });
 
@@ -397,7 +422,7 @@ test("characters an ArmSCII-8 target leaves out are counted on the page as the c
   await choose(page, "unicode", "armscii8");
   for (const text of ["Ա Ж 😀 中", "Ա “x”", "Երևան"]) {
     await page.fill("#input", text);
-    await outputIs(page, latin1(native("unicode", "armscii8", utf8(text))));
+    await outputIs(page, shown("armscii8", native("unicode", "armscii8", utf8(text))));
     const count = native.leftOut("unicode", "armscii8", utf8(text)) ?? packageLeftOut("unicode", "armscii8", utf8(text));
     const status = await page.textContent("#status");
     if (count === 0) assert.doesNotMatch(status, /left out/, text);
@@ -457,12 +482,54 @@ test("keyboard and screen reader: names, focus order, contrast", async () => {
   await page.close();
 });
 
+// axe-core's rules of WCAG 2.1 A and AA and its best practices, on the page as it stands. It is
+// evaluated through the browser's debugging protocol, which the page's script policy allows.
+async function axe(page) {
+  await page.evaluate(axeSource);
+  const found = await page.evaluate(() => window.axe.run(document, {
+    runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "best-practice"] },
+  }));
+  return found.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+}
+
+test("axe-core finds no violation: desktop and phone, light and dark, with a message shown, and the schemes page", async () => {
+  for (const [width, height] of [[1280, 800], [390, 844]]) {
+    for (const colorScheme of ["light", "dark"]) {
+      const page = await open("#from=unicode&to=armscii8");
+      await page.setViewportSize({ width, height });
+      await page.emulateMedia({ colorScheme });
+      await page.fill("#input", "Երևան, Москва");
+      await page.waitForFunction(() => /left out/.test(document.getElementById("status").textContent));
+      assert.deepEqual(await axe(page), [], `${width}x${height} ${colorScheme}`);
+      await choose(page, "armscii8");
+      assert.deepEqual(await axe(page), [], `${width}x${height} ${colorScheme}, ArmSCII-8 chosen`);
+      await page.click("#schemes-link");
+      await page.waitForSelector("#schemes-and-pairs");
+      assert.deepEqual(await axe(page), [], `${width}x${height} ${colorScheme}, the schemes page`);
+      await page.close();
+    }
+  }
+});
+
+test("the link under the panes opens the README's words on the schemes: every scheme, with examples", async () => {
+  const page = await open();
+  await page.click("#schemes-link");
+  await page.waitForSelector("#schemes-and-pairs");
+  const codes = new Set(await page.$$eval("code", (cs) => cs.map((c) => c.textContent)));
+  for (const { token } of hyconv.schemes()) assert.ok(codes.has(token), token);
+  // One example each: the pairs' table has an output for every row.
+  assert.ok(await page.$$eval("td", (ts) => ts.some((t) => t.textContent === "Z<og.ovowrd")));
+  assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), true);
+  await page.close();
+});
+
 test("a phone-sized viewport: no sideways scrolling, panes one above the other; screenshots", async () => {
   const shots = join(buildDir, "screenshots");
   mkdirSync(shots, { recursive: true });
-  for (const [name, width, height] of [["desktop", 1280, 800], ["phone", 390, 844]]) {
+  for (const [name, width, height, colorScheme] of [["desktop", 1280, 800, "light"], ["phone", 390, 844, "light"], ["dark", 1280, 800, "dark"]]) {
     const page = await open("#from=unicode&to=iso9985");
     await page.setViewportSize({ width, height });
+    await page.emulateMedia({ colorScheme });
     await page.fill("#input", "Ուր ես, Երևան։ Ժողովուրդը «Սևան» լճի ափին է։");
     await outputIs(page, shown("iso9985", native("unicode", "iso9985", utf8("Ուր ես, Երևան։ Ժողովուրդը «Սևան» լճի ափին է։"))));
     const layout = await page.evaluate(() => {
@@ -473,10 +540,13 @@ test("a phone-sized viewport: no sideways scrolling, panes one above the other; 
       return { scroll: document.documentElement.scrollWidth, input: box("input"), output: box("output"), notes };
     });
     assert.ok(layout.scroll <= width, `${name}: page is ${layout.scroll}px wide`);
+    // A word romanised is a word still ("ափին" is "ap'in", not "ap" and "in").
+    const wordsUnder = async (id) => (await page.textContent(id)).match(/([\d,]+) words?$/)[1];
+    assert.deepEqual([await wordsUnder("#input-count"), await wordsUnder("#output-count")], ["8", "8"], name);
     for (const { box, size } of layout.notes) {
       assert.ok(box.left >= 0 && box.right <= width && box.height > 0 && size >= 14, `${name}: a scheme's line is cut or tiny`);
     }
-    if (name === "phone") assert.ok(layout.output.top >= layout.input.bottom, "phone: output below input");
+    if (width < 500) assert.ok(layout.output.top >= layout.input.bottom, "phone: output below input");
     else assert.ok(Math.abs(layout.output.top - layout.input.top) < 2, "desktop: panes side by side");
     await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
     await page.close();
@@ -512,6 +582,8 @@ test("no request leaves the page's host, and the page works with no network", { 
     await page.waitForSelector("body[data-ready]");
     await page.fill("#input", "Barev");
     await outputIs(page, shown("unicode", native("vemor", "unicode", utf8("Barev"))));
+    await page.click("#schemes-link");
+    await page.waitForSelector("#schemes-and-pairs");
     assert.deepEqual(page.errors.filter((e) => !/ERR_INTERNET_DISCONNECTED/.test(e)), []);
   } finally {
     await browser.setOffline(false);
