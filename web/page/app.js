@@ -10,6 +10,7 @@ const ui = {
   inputSide: $("input-side"), outputSide: $("output-side"), inputPane: $("input-pane"),
   outputPane: $("output-pane"), fromNote: $("from-note"), toNote: $("to-note"),
   inputCount: $("input-count"), outputCount: $("output-count"), schemeHints: $("scheme-hints"),
+  progress: $("progress"),
 };
 
 // ---- The worker ----
@@ -20,6 +21,7 @@ const ready = new Promise((resolve, reject) => {
   worker.onmessage = ({ data }) => {
     if (data.ready) return resolve(data.ready);
     const call = waiting.get(data.id);
+    if (data.progress !== undefined) return call.progress?.(data.progress);
     waiting.delete(data.id);
     if (data.error) call.reject(data.error);
     else call.resolve(data.result);
@@ -29,10 +31,11 @@ const ready = new Promise((resolve, reject) => {
     reject(new Error(event.message || "the converter could not start"));
   };
 });
-function ask(type, fields) {
+// `progress`, where given, hears how much of a long piece of work is done (0 to 1).
+function ask(type, fields, progress) {
   return new Promise((resolve, reject) => {
     const id = nextId++;
-    waiting.set(id, { resolve, reject });
+    waiting.set(id, { resolve, reject, progress });
     worker.postMessage({ id, type, ...fields });
   });
 }
@@ -211,7 +214,10 @@ async function convertNow() {
     else await convertText(mine, from, to);
   } finally {
     clearTimeout(slow);
-    if (mine === generation) ui.outputPane.removeAttribute("aria-busy");
+    if (mine === generation) {
+      ui.outputPane.removeAttribute("aria-busy");
+      ui.progress.hidden = true;
+    }
   }
 }
 
@@ -242,7 +248,12 @@ async function convertText(mine, from, to) {
 async function convertFile(mine, from, to) {
   let result;
   try {
-    result = await ask("file", { from, to, bytes: file.bytes });
+    result = await ask("file", { from, to, bytes: file.bytes }, (done) => {
+      if (mine !== generation) return;
+      ui.progress.hidden = false;
+      ui.progress.value = done;
+      say(`Converting ${file.name}… ${Math.floor(done * 100)}%`);
+    });
   } catch (error) {
     if (mine !== generation) return;
     showOutput(null);

@@ -45,6 +45,9 @@ function shown(scheme, bytes, limit) {
   return { text, whole };
 }
 
+// A file is converted in pieces of this size, and the page told how far it has come after each.
+const PROGRESS_STEP = 4 << 20;
+
 function errorOf(e) {
   return { name: e.name, message: e.message, offset: e.offset, index: e.index };
 }
@@ -69,7 +72,7 @@ const handlers = {
   },
   // Converts a file's bytes exactly as the command does, and gives the start of both sides for
   // the panes and the whole output for saving.
-  file({ from, to, bytes }) {
+  file({ from, to, bytes }, progress) {
     const input = shown(from, bytes, SHOWN);
     let converted = null;
     let problem = null;
@@ -79,12 +82,23 @@ const handlers = {
     const target = to ?? hyconv.pairs().find((p) => p.from === from).to;
     const c = new hyconv.ByteConverter(from, target);
     try {
-      const head = c.feed(bytes);
-      const tail = c.finish();
+      const pieces = [];
+      let total = 0;
+      for (let at = 0; at < bytes.length; at += PROGRESS_STEP) {
+        const piece = c.feed(bytes.subarray(at, at + PROGRESS_STEP));
+        pieces.push(piece);
+        total += piece.length;
+        if (bytes.length > PROGRESS_STEP) progress(Math.min(1, (at + PROGRESS_STEP) / bytes.length));
+      }
+      pieces.push(c.finish());
+      total += pieces[pieces.length - 1].length;
       if (to !== null) {
-        converted = new Uint8Array(head.length + tail.length);
-        converted.set(head);
-        converted.set(tail, head.length);
+        converted = new Uint8Array(total);
+        let at = 0;
+        for (const piece of pieces) {
+          converted.set(piece, at);
+          at += piece.length;
+        }
         leftOut = c.leftOut;
       }
     } catch (e) {
@@ -119,7 +133,7 @@ const handlers = {
 
 self.onmessage = ({ data }) => {
   try {
-    const result = handlers[data.type](data);
+    const result = handlers[data.type](data, (done) => self.postMessage({ id: data.id, progress: done }));
     const transfer = result && result.converted ? [result.converted.buffer]
       : result && result.bytes ? [result.bytes.buffer] : [];
     self.postMessage({ id: data.id, result }, transfer);

@@ -353,6 +353,9 @@ test("a 20 MB paste goes to the worker, not into the pane: the pane shows its st
   const line = "Ժողովուրդը «Սևան» լճի ափին է։ Երևան 2026\n";
   const count = Math.ceil(20e6 / Buffer.byteLength(line));
   await page.evaluate(({ line, count }) => {
+    const status = document.getElementById("status");
+    window.said = [];
+    new MutationObserver(() => window.said.push(status.textContent)).observe(status, { childList: true, characterData: true, subtree: true });
     const data = new DataTransfer();
     data.setData("text/plain", line.repeat(count));
     document.getElementById("input").dispatchEvent(
@@ -360,6 +363,9 @@ test("a 20 MB paste goes to the worker, not into the pane: the pane shows its st
   }, { line, count });
   await page.waitForFunction(() => /Copy and Save take the whole output/.test(document.getElementById("status").textContent),
     null, { timeout: 60000 });
+  // Progress while it converts, gone once it is done.
+  assert.ok((await page.evaluate(() => window.said)).some((t) => /^Converting pasted text… \d+%$/.test(t)), "progress is shown");
+  assert.ok(await page.$eval("#progress", (e) => e.hidden));
   const held = await page.$eval("#input", (e) => e.value.length);
   assert.ok(held > 0 && held <= 1 << 16, `the pane holds ${held} characters`);
   assert.ok(await page.$eval("#input", (e) => e.readOnly));
