@@ -14,7 +14,7 @@ PYTHON := /usr/bin/python3
 PYTHON_VENV := build/python-venv
 
 .PHONY: all deps build test test-asan test-tsan python-module test-python run fuzz fuzz-build fuzz-smoke bench \
-        test-arm64 bench-python clean web web-deps test-web
+        test-arm64 bench-python clean web web-deps test-web deb deb-deps test-deb
 
 all: build
 
@@ -41,6 +41,7 @@ test: build
 	@if command -v clang++-14 >/dev/null; then $(MAKE) --no-print-directory fuzz-smoke; \
 	else echo "clang++-14 not found: fuzz smoke run skipped"; fi
 	$(MAKE) --no-print-directory test-web
+	$(MAKE) --no-print-directory test-deb
 
 # The unit tests and the command's tests again, built with AddressSanitizer and UBSan.
 test-asan: deps
@@ -167,7 +168,7 @@ bench-python: python-module
 	$(PYTHON_VENV)/bin/python python/bench/bench_icu.py
 
 clean:
-	rm -rf build build-fuzz build-asan build-arm64 build-web python/build python/src/hyconv.egg-info
+	rm -rf build build-fuzz build-asan build-arm64 build-web build-deb python/build python/src/hyconv.egg-info
 
 # ---- The web page and the npm package: the core compiled to WebAssembly ----
 # Debian's emscripten (its emcc needs Debian's node-acorn) and Debian's chromium for the
@@ -192,3 +193,43 @@ web: web-deps
 test-web: build web
 	cd web && npm ci --no-audit --no-fund --loglevel=error
 	cd web && node --test test/*.test.mjs
+
+# ---- Debian packages: hyconv, hyconv-gui, libhyconv1, libhyconv-dev ----
+# Built by CPack in build-deb/ (a build of its own, installed under /usr, with Debian's hardening
+# flags and without the tests), written to build-deb/packages/. Debian's tools check them:
+# dpkg-shlibdeps writes their Depends, and test-deb unpacks each and runs lintian, appstreamcli
+# and desktop-file-validate over them.
+DEB_PACKAGES := dpkg-dev file binutils pkgconf scdoc lintian appstream desktop-file-utils \
+                man-db bsdextrautils bash-completion zsh fish
+DEB_BUILD := build-deb
+
+deb-deps:
+	@missing=$$(for p in $(DEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing Debian packages:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+# Debian's compiler flags, less its -g (no debug package is made) and -O2 (the build type's -O3).
+deb: deps deb-deps
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cxxflags="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS | sed -e 's/-g //; s/-O2 //')"; \
+	ldflags="$$(dpkg-buildflags --get LDFLAGS)"; \
+	set -x; cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DHYCONV_BUILD_TESTS=OFF -DHYCONV_BUILD_BENCH=OFF -DHYCONV_BUILD_SHARED=ON \
+	  -DCMAKE_CXX_FLAGS="$$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$$ldflags" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$ldflags" >/dev/null
+	cmake --build $(DEB_BUILD) -j$(JOBS)
+	rm -rf $(DEB_BUILD)/packages
+	cd $(DEB_BUILD) && cpack -G DEB >/dev/null
+	@echo "Debian packages in $(DEB_BUILD)/packages:"; \
+	for f in $(DEB_BUILD)/packages/*.deb; do printf '  %-40s %8s bytes\n' $$(basename $$f) $$(stat -c %s $$f); done
+
+# The completions of bash, zsh and fish against the command, and the manual page against its
+# --help, then the packages.
+test-deb: deb
+	bash tests/completion_test.sh $(DEB_BUILD)/hyconv completions doc/hyconv.1.scd
+	tests/deb_test.sh $(DEB_BUILD)/packages

@@ -14,6 +14,11 @@
 
 #include <stddef.h>
 
+/* Everything declared here is the shared library's interface; the rest of the library is hidden. */
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -123,6 +128,10 @@ hyconv_status hyconv_detector_finish(hyconv_detector* detector, int* scheme, dou
 
 #ifdef __cplusplus
 }
+#endif
+
+#if defined(__GNUC__)
+#pragma GCC visibility pop
 #endif
 
 #endif /* HYCONV_HYCONV_H */

@@ -14,6 +14,11 @@
 #include <string_view>
 #include <vector>
 
+// Everything declared here is the shared library's interface; the rest of the library is hidden.
+#if defined(__GNUC__)
+#pragma GCC visibility push(default)
+#endif
+
 namespace hyconv {
 
 inline constexpr std::string_view kVersion = "2.0.0";
@@ -249,3 +254,7 @@ class Detector {
 };
 
 }  // namespace hyconv
+
+#if defined(__GNUC__)
+#pragma GCC visibility pop
+#endif

@@ -6,7 +6,8 @@ foreach(step
     "${CMAKE_COMMAND};--install;${WORK_DIR}/lib"
     "${CMAKE_COMMAND};-S;${SOURCE_DIR}/tests/consumer;-B;${WORK_DIR}/app;-DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix"
     "${CMAKE_COMMAND};--build;${WORK_DIR}/app"
-    "${WORK_DIR}/app/consumer")
+    "${WORK_DIR}/app/consumer"
+    "${WORK_DIR}/app/consumer_shared")
   execute_process(COMMAND ${step} RESULT_VARIABLE rc OUTPUT_QUIET)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "failed: ${step}")
