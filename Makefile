@@ -7,14 +7,14 @@ SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 PACKAGES := g++ make cmake libgtest-dev libbenchmark-dev libcli11-dev libutf8proc-dev \
             qt6-base-dev fonts-dejavu-core myspell-hy icu-devtools clang-14 libclang-rt-14-dev
 # The Python module is built and tested with Debian's Python, whatever else is on the PATH;
-# python3-icu is the peer of its benchmark.
+# python3-icu is the peer of its benchmark; Dask and distributed run the corpus example.
 PACKAGES += python3-venv python3-dev python3-wheel python3-pybind11 pybind11-dev \
-            python3-pytest python3-icu
+            python3-pytest python3-icu python3-dask python3-distributed
 PYTHON := /usr/bin/python3
 PYTHON_VENV := build/python-venv
 
 .PHONY: all deps build test test-asan test-tsan python-module test-python run fuzz fuzz-build fuzz-smoke bench \
-        test-arm64 bench-python clean web web-deps test-web deb deb-deps test-deb
+        test-arm64 bench-python bench-dask clean web web-deps test-web deb deb-deps test-deb
 
 all: build
 
@@ -88,11 +88,13 @@ test-arm64:
 # (pytest, wheel, pybind11), and tested against the command just built.
 python-module: build
 	@test -x $(PYTHON_VENV)/bin/python || $(PYTHON) -m venv --system-site-packages $(PYTHON_VENV)
-	$(PYTHON_VENV)/bin/pip install --quiet --no-index --no-build-isolation --no-deps \
-	  --force-reinstall ./python
+	HYCONV_BUILD_JOBS=$(JOBS) $(PYTHON_VENV)/bin/pip install --quiet --no-index \
+	  --no-build-isolation --no-deps --force-reinstall ./python
 
+# Among them: the wheel built offline and installed into an environment of its own, and the Dask
+# example on a local cluster of two workers over a corpus of 300 files.
 test-python: python-module
-	cd python && HYCONV_COMMAND=$(CURDIR)/build/hyconv \
+	cd python && HYCONV_COMMAND=$(CURDIR)/build/hyconv HYCONV_BUILD_JOBS=$(JOBS) \
 	  $(CURDIR)/$(PYTHON_VENV)/bin/python -m pytest -q -p no:cacheprovider
 
 # Opens the window; without a display, says so and points to the command.
@@ -166,6 +168,11 @@ bench: build
 # hyconv.convert against ICU's transliterators in Python, on the same text.
 bench-python: python-module
 	$(PYTHON_VENV)/bin/python python/bench/bench_icu.py
+
+# The Dask example with 1 and 2 local workers against the command in a shell loop, on a corpus
+# of 2000 generated files (about 310 MB, in build/dask-bench).
+bench-dask: python-module
+	HYCONV_COMMAND=$(CURDIR)/build/hyconv $(PYTHON_VENV)/bin/python python/bench/bench_dask.py
 
 clean:
 	rm -rf build build-fuzz build-asan build-arm64 build-web build-deb python/build python/src/hyconv.egg-info

@@ -75,12 +75,13 @@ def pybind11_include():
 
 
 class BuildExt(build_ext):
-    """Compiles the sources of one extension side by side, one job per core."""
+    """Compiles the sources of one extension side by side: one job per core, or as many as
+    $HYCONV_BUILD_JOBS says (make passes its JOBS)."""
 
     def build_extension(self, ext):
         compiler = self.compiler
         serial_compile = compiler.compile
-        jobs = max(1, os.cpu_count() or 1)
+        jobs = max(1, int(os.environ.get("HYCONV_BUILD_JOBS") or os.cpu_count() or 1))
 
         def compile_parallel(sources, output_dir=None, macros=None, include_dirs=None,
                              debug=0, extra_preargs=None, extra_postargs=None, depends=None):

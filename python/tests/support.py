@@ -172,3 +172,40 @@ def random_cuts(rng: random.Random, data, most: int = 40) -> list:
         pieces.append(data[at:at + n])
         at += n
     return pieces
+
+
+_CORPUS_MARKS = (", ", ". ", "։ ", "՝ ", "՞ ", "՛ ", "! ", "? ", "; ", ": ", " — ", " - ", "… ",
+                 " «", "» ", " (", ") ", " \"", "\" ", "'", " 1915 ", " 2,5 ", " 12.04.", "\n",
+                 "\n\n", "\t")
+
+
+def corpus_file(rng: random.Random, words: Sequence[str], size: int) -> bytes:
+    """About `size` bytes of Armenian prose in UTF-8: words of the word list, some in capitals,
+    between Armenian, ASCII and typographic punctuation, numbers and line ends."""
+    out, length = [], 0
+    while length < size:
+        word = rng.choice(words)
+        if rng.random() < 0.06:
+            word = word.upper()
+        elif rng.random() < 0.1:
+            word = word.capitalize()
+        mark = rng.choice(_CORPUS_MARKS) if rng.random() < 0.2 else " "
+        out.append(word + mark)
+        length += len(word) * 2 + len(mark)
+    return "".join(out).encode("utf-8")
+
+
+def write_corpus(folder: Path, seed: int, files: int, smallest: int, largest: int,
+                 folders: Sequence[str] = ("", "news", "letters/1990")) -> dict:
+    """`files` files of corpus_file() of sizes between `smallest` and `largest` bytes, spread
+    over `folders`, the same for the same seed. Returns {path relative to folder: bytes}."""
+    rng = random.Random(seed)
+    words = real_text().split()
+    written = {}
+    for i in range(files):
+        name = str(Path(rng.choice(folders)) / f"doc{i:04}.txt")
+        data = corpus_file(rng, words, rng.randint(smallest, largest))
+        (folder / name).parent.mkdir(parents=True, exist_ok=True)
+        (folder / name).write_bytes(data)
+        written[name] = data
+    return written
