@@ -69,6 +69,15 @@ leaked=$(grep -vE '^(hyconv_[a-z_]+@@HYCONV_1|hyconv::[A-Za-z0-9]+(::(~?[A-Za-z0
   <<<"$exports" || true)
 leaked+=$(grep -E 'hyconv::[a-z]+::|::State::|::Reading::|::state\(|utf8proc' <<<"$exports" || true)
 [ -z "$leaked" ] || fail "the library exports more than its interface:"$'\n'"$leaked"
+# And the other way: every function the headers make visible (defined in the static library's
+# objects with default visibility) is exported, so a function added to a header and forgotten in
+# the version script fails here, not in a user's link. The one exception is private.
+visible=$(readelf -sW "$libdir/libhyconv.a" |
+  awk '$5 == "GLOBAL" && $6 == "DEFAULT" && $7 != "UND" && $8 ~ /^(_ZNK?6hyconv|hyconv_)/ { print $8 }' | sort -u)
+exported=$(nm -D --defined-only "$libdir/libhyconv.so.1" | awk '{ sub(/@.*/, "", $3); print $3 }' | sort -u)
+missing=$(comm -23 <(printf '%s\n' "$visible") <(printf '%s\n' "$exported") | c++filt |
+  grep -vxF 'hyconv::ByteStreamConverter::state()' || true)
+[ -n "$visible" ] && [ -z "$missing" ] || fail "the headers declare names the library does not export:"$'\n'"$missing"
 for name in 'hyconv_open@@' 'hyconv_detect@@' 'hyconv::convert[' 'hyconv::convertBytes[' \
             'hyconv::ByteStreamConverter::feed(' 'hyconv::Detector::finish()' \
             'typeinfo for hyconv::NoConversion@@'; do
