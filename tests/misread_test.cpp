@@ -43,7 +43,7 @@ TEST(Misread, EachFormReadsBack) {
        "\u0425\u0402\u0425\u040E\u0425\u00B5\u0425\u040E\u0425\u0405\u0425\u0457\u0425\u040E"
        "\u0425\u00B6",
        kYerevan, 0},
-      // A byte Windows-1252 has no character for, kept as its control character (Ձ is D5 81),
+      // Byte 0x81, empty in Windows-1252, which the decoder passed on as U+0081 (Ձ is D5 81),
       // and the same byte written as "?" by a decoder that dropped it: that letter is gone.
       {Scheme::UTF8AsCP1252, "\u00D5\u0081\u00D5\u00A1", "\u0541\u0561", 0},
       {Scheme::UTF8AsCP1252, "\u00D5?\u00D5\u00A1 ?", "\uFFFD\u0561 ?", 1},

@@ -360,10 +360,7 @@ async function openFile(chosen) {
     const { source } = await ask("detect", { bytes });
     if (source !== "unknown" && [...ui.from.options].some((o) => o.value === source)) {
       ui.from.value = source;
-      if (!hasPair(source, ui.to.value)) {
-        const target = pairs.find((p) => p.from === source && p.to === "unicode") ?? pairs.find((p) => p.from === source);
-        if (target) ui.to.value = target.to;
-      }
+      reachableTarget();
       refreshControls();
       file.detected = source;
     }

@@ -16,11 +16,12 @@ const latin1 = (bytes, limit) => {
   return parts.join("");
 };
 
-// ArmSCII-8 bytes as the letters they stand for: what a reader of the file sees.
-function letters(bytes) {
+// ArmSCII-8 text (a character a byte, as the string API holds it) as the letters it stands for:
+// what a reader of the file sees.
+function letters(text) {
   const c = new hyconv.Converter("armscii8", "unicode");
   try {
-    return c.feed(latin1(bytes, bytes.length)) + c.finish();
+    return c.feed(text) + c.finish();
   } finally {
     c.close();
   }
@@ -30,7 +31,7 @@ function letters(bytes) {
 // UTF-16, everything else as UTF-8 (a leading byte order mark is a signature, not text).
 function shown(scheme, bytes, limit) {
   // An ArmSCII-8 byte is at most one character.
-  if (scheme === "armscii8") return { text: letters(bytes.subarray(0, Math.min(bytes.length, limit))), whole: bytes.length <= limit };
+  if (scheme === "armscii8") return { text: letters(latin1(bytes, limit)), whole: bytes.length <= limit };
   // UTF-16 by its byte order mark (little-endian without one).
   const encoding = scheme !== "utf16" ? "utf-8" : bytes[0] === 0xfe && bytes[1] === 0xff ? "utf-16be" : "utf-16le";
   const decoder = new TextDecoder(encoding);
@@ -68,7 +69,7 @@ const handlers = {
     if (to !== "armscii8") return { output, leftOut };
     const converted = new Uint8Array(output.length);
     for (let i = 0; i < output.length; i++) converted[i] = output.charCodeAt(i);
-    return { output: letters(converted), converted, leftOut };
+    return { output: letters(output), converted, leftOut };
   },
   // Converts a file's bytes exactly as the command does, and gives the start of both sides for
   // the panes and the whole output for saving.
